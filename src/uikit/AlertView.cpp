@@ -1,0 +1,201 @@
+#include "AlertView.h"
+
+#include "Application.h"
+#include "Window.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace uikit {
+
+namespace {
+QList<QPointer<AlertView>>& openAlerts()
+{
+    static QList<QPointer<AlertView>> alerts;
+    return alerts;
+}
+constexpr int kBoxWidth = 270;
+const char kButtonStyle[] =
+    "QPushButton { border: none; border-top: 1px solid #d0d0d4; color: #1a73d9; font-size: 16px;"
+    " background: transparent; min-height: 44px; }"
+    "QPushButton:pressed { background: #e4e4e8; }";
+} // namespace
+
+AlertView::AlertView(const QString& title, const QString& message, QObject* delegate,
+                     const QStringList& buttonTitles)
+    : QWidget(Application::keyWindow())
+    , m_title(title)
+    , m_message(message)
+    , m_buttonTitles(buttonTitles)
+    , m_delegate(delegate)
+{
+    hide();
+    setAttribute(Qt::WA_DeleteOnClose);
+    Window::markAsOverlay(this);
+}
+
+AlertView::~AlertView()
+{
+    openAlerts().removeAll(this);
+    openAlerts().removeAll(nullptr);
+}
+
+void AlertView::setAlertViewStyle(Style style)
+{
+    m_style = style;
+}
+
+QLineEdit* AlertView::textFieldAtIndex(int index) const
+{
+    return index == 0 ? m_field : nullptr;
+}
+
+QString AlertView::buttonTitleAtIndex(int index) const
+{
+    return m_buttonTitles.value(index);
+}
+
+QPushButton* AlertView::buttonAtIndex(int index) const
+{
+    return m_buttons.value(index);
+}
+
+void AlertView::build()
+{
+    m_box = new QWidget(this);
+    m_box->setObjectName(QStringLiteral("alertBox"));
+    m_box->setAttribute(Qt::WA_StyledBackground);
+    m_box->setStyleSheet(QStringLiteral("#alertBox { background: #f7f7f7; border-radius: 12px; }"));
+    auto* layout = new QVBoxLayout(m_box);
+    layout->setContentsMargins(0, 18, 0, 0);
+    layout->setSpacing(6);
+    if (!m_title.isEmpty()) {
+        auto* t = new QLabel(m_title, m_box);
+        t->setObjectName(QStringLiteral("alertTitle"));
+        t->setAlignment(Qt::AlignCenter);
+        t->setWordWrap(true);
+        t->setStyleSheet(QStringLiteral("font-weight: bold; font-size: 17px; color: black; padding: 0 14px;"));
+        layout->addWidget(t);
+    }
+    if (!m_message.isEmpty()) {
+        auto* m = new QLabel(m_message, m_box);
+        m->setObjectName(QStringLiteral("alertMessage"));
+        m->setAlignment(Qt::AlignCenter);
+        m->setWordWrap(true);
+        m->setTextFormat(Qt::PlainText);
+        m->setStyleSheet(QStringLiteral("font-size: 14px; color: black; padding: 0 14px;"));
+        layout->addWidget(m);
+    }
+    if (m_style == PlainTextInput) {
+        m_field = new QLineEdit(m_box);
+        m_field->setStyleSheet(QStringLiteral("margin: 4px 14px; padding: 4px; border: 1px solid #c8c8cc; background: white;"));
+        layout->addWidget(m_field);
+    }
+    layout->addSpacing(12);
+    auto* row = new QWidget(m_box);
+    QBoxLayout* rowLayout = m_buttonTitles.size() == 2 ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
+                                                        : static_cast<QBoxLayout*>(new QVBoxLayout(row));
+    rowLayout->setContentsMargins(0, 0, 0, 0);
+    rowLayout->setSpacing(0);
+    for (int i = 0; i < m_buttonTitles.size(); ++i) {
+        auto* b = new QPushButton(m_buttonTitles.at(i), row);
+        b->setStyleSheet(QLatin1String(kButtonStyle));
+        b->setFocusPolicy(Qt::NoFocus);
+        connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
+        rowLayout->addWidget(b);
+        m_buttons.append(b);
+    }
+    layout->addWidget(row);
+}
+
+void AlertView::show()
+{
+    QWidget* host = parentWidget();
+    if (!host)
+        host = Application::keyWindow();
+    if (!host)
+        return;
+    if (parentWidget() != host)
+        setParent(host);
+    if (!m_box)
+        build();
+    host->installEventFilter(this);
+    setGeometry(host->rect());
+    layoutBox();
+    openAlerts().append(this);
+    QWidget::show();
+    raise();
+    if (m_field)
+        m_field->setFocus();
+}
+
+void AlertView::layoutBox()
+{
+    if (!m_box)
+        return;
+    const int w = qMin(kBoxWidth, width() - 20);
+    const int h = m_box->layout()->heightForWidth(w) > 0 ? m_box->layout()->heightForWidth(w)
+                                                          : m_box->sizeHint().height();
+    m_box->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
+}
+
+bool AlertView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == parentWidget() && event->type() == QEvent::Resize) {
+        setGeometry(parentWidget()->rect());
+        layoutBox();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AlertView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    // Only the newest alert dims the screen, so stacked alerts do not darken it further.
+    if (topAlert() == this)
+        p.fillRect(rect(), QColor(0, 0, 0, 90));
+}
+
+void AlertView::clickButtonAtIndex(int index)
+{
+    if (m_answered || index < 0 || index >= m_buttonTitles.size())
+        return;
+    m_answered = true;
+    openAlerts().removeAll(this);
+    hide();
+    if (parentWidget())
+        parentWidget()->removeEventFilter(this);
+    QPointer<AlertView> self(this);
+    if (auto* d = dynamic_cast<AlertViewDelegate*>(m_delegate.data()))
+        d->alertViewClickedButtonAtIndex(this, index);
+    if (self && m_handler)
+        m_handler(index);
+    if (self) {
+        emit clicked(index);
+        deleteLater();
+    }
+    if (AlertView* top = topAlert())
+        top->update();
+}
+
+QList<AlertView*> AlertView::visibleAlerts()
+{
+    QList<AlertView*> list;
+    for (const auto& a : openAlerts())
+        if (a && !a->m_answered)
+            list.append(a);
+    return list;
+}
+
+AlertView* AlertView::topAlert()
+{
+    const auto list = visibleAlerts();
+    return list.isEmpty() ? nullptr : list.last();
+}
+
+} // namespace uikit

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QList>
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLineEdit;
+class QPushButton;
+
+namespace uikit {
+
+class AlertView;
+
+// Receives the index of the pressed button.
+class AlertViewDelegate
+{
+public:
+    virtual ~AlertViewDelegate() = default;
+    virtual void alertViewClickedButtonAtIndex(AlertView* alertView, int buttonIndex) = 0;
+};
+
+// A modal alert over the key window: optional title, message, buttons by index (in the order
+// given), an integer tag, a delegate. Several can be open; the newest is on top, and each one
+// is answered exactly once.
+class AlertView : public QWidget
+{
+    Q_OBJECT
+public:
+    enum Style { Default, PlainTextInput };
+
+    // `delegate` is a QObject implementing AlertViewDelegate; it may go away before the answer.
+    AlertView(const QString& title, const QString& message, QObject* delegate,
+              const QStringList& buttonTitles);
+    ~AlertView() override;
+
+    QString title() const { return m_title; }
+    QString message() const { return m_message; }
+    int tag() const { return m_tag; }
+    void setTag(int tag) { m_tag = tag; }
+    QObject* delegate() const { return m_delegate; }
+    void setDelegate(QObject* delegate) { m_delegate = delegate; }
+
+    void setAlertViewStyle(Style style);
+    Style alertViewStyle() const { return m_style; }
+    QLineEdit* textFieldAtIndex(int index) const;
+
+    int numberOfButtons() const { return int(m_buttonTitles.size()); }
+    QString buttonTitleAtIndex(int index) const;
+    QPushButton* buttonAtIndex(int index) const;
+
+    // Called after the delegate, for callers that prefer a block.
+    void setClickedHandler(std::function<void(int)> handler) { m_handler = std::move(handler); }
+
+    void show();
+    bool isAnswered() const { return m_answered; }
+    // What a press of button `index` does: the alert leaves the screen, then the delegate hears.
+    void clickButtonAtIndex(int index);
+
+    static QList<AlertView*> visibleAlerts();
+    static AlertView* topAlert();
+
+signals:
+    void clicked(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    void layoutBox();
+
+    QString m_title;
+    QString m_message;
+    QStringList m_buttonTitles;
+    QPointer<QObject> m_delegate;
+    std::function<void(int)> m_handler;
+    QWidget* m_box = nullptr;
+    QLineEdit* m_field = nullptr;
+    QList<QPushButton*> m_buttons;
+    Style m_style = Default;
+    int m_tag = 0;
+    bool m_answered = false;
+};
+
+} // namespace uikit

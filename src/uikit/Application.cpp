@@ -1,0 +1,34 @@
+#include "Application.h"
+
+#include "Window.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace uikit {
+
+namespace {
+QSize g_screenSize(320, 568);
+QPointer<Window> g_keyWindow;
+} // namespace
+
+QSize Application::screenSize() { return g_screenSize; }
+
+void Application::setScreenSize(const QSize& size)
+{
+    if (size.isValid() && !size.isEmpty())
+        g_screenSize = size;
+}
+
+Window* Application::keyWindow() { return g_keyWindow.data(); }
+
+void Application::setKeyWindow(Window* window) { g_keyWindow = window; }
+
+double Application::screenScale()
+{
+    if (auto* screen = QGuiApplication::primaryScreen())
+        return screen->devicePixelRatio();
+    return 1.0;
+}
+
+} // namespace uikit

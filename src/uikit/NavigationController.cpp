@@ -1,0 +1,263 @@
+#include "NavigationController.h"
+
+#include "Application.h"
+
+#include <QPainter>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+
+namespace uikit {
+
+namespace {
+constexpr int kPushMs = 250;
+constexpr int kStatusStrip = 20;
+} // namespace
+
+NavigationBar::NavigationBar(QWidget* parent)
+    : QWidget(parent)
+{
+    setFixedHeight(NavigationController::kBarHeight);
+}
+
+void NavigationBar::setBarTintColor(const QColor& color)
+{
+    m_tint = color;
+    update();
+}
+
+void NavigationBar::setBackgroundImage(const QPixmap& image)
+{
+    m_background = image;
+    update();
+}
+
+void NavigationBar::setItems(QWidget* titleView, QWidget* leftButton)
+{
+    if (m_titleView && m_titleView != titleView)
+        m_titleView->hide();
+    if (m_leftButton && m_leftButton != leftButton)
+        m_leftButton->hide();
+    m_titleView = titleView;
+    m_leftButton = leftButton;
+    for (QWidget* w : {titleView, leftButton}) {
+        if (!w)
+            continue;
+        if (w->parentWidget() != this)
+            w->setParent(this);
+        w->show();
+        w->raise();
+    }
+    layoutItems();
+}
+
+void NavigationBar::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    if (!m_background.isNull())
+        p.drawPixmap(rect(), m_background);
+    else
+        p.fillRect(rect(), m_tint);
+}
+
+void NavigationBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutItems();
+}
+
+void NavigationBar::layoutItems()
+{
+    const int barTop = kStatusStrip;
+    const int barHeight = height() - kStatusStrip;
+    if (m_leftButton) {
+        QSize s = m_leftButton->size();
+        if (s.isEmpty() || s.height() > barHeight)
+            s = m_leftButton->sizeHint().boundedTo(QSize(100, barHeight));
+        m_leftButton->setGeometry(8, barTop + (barHeight - s.height()) / 2, s.width(), s.height());
+    }
+    if (m_titleView) {
+        QSize s = m_titleView->sizeHint();
+        s.setWidth(qMin(qMax(s.width(), m_titleView->width()), width() - 120));
+        s.setHeight(qMin(qMax(s.height(), 30), barHeight));
+        m_titleView->setGeometry((width() - s.width()) / 2, barTop + (barHeight - s.height()) / 2,
+                                 s.width(), s.height());
+    }
+}
+
+NavigationController::NavigationController(ViewController* root, QObject* parent)
+    : ViewController(parent)
+{
+    if (root)
+        pushViewController(root, false);
+}
+
+void NavigationController::loadView()
+{
+    ViewController::loadView();
+    QWidget* v = view();
+    m_bar = new NavigationBar(v);
+    m_content = new QWidget(v);
+    m_bar->setGeometry(0, 0, v->width(), kBarHeight);
+    m_content->setGeometry(0, kBarHeight, v->width(), v->height() - kBarHeight);
+}
+
+void NavigationController::viewDidLayoutSubviews()
+{
+    if (!m_bar)
+        return;
+    QWidget* v = view();
+    m_bar->setGeometry(0, 0, v->width(), kBarHeight);
+    m_content->setGeometry(0, kBarHeight, v->width(), qMax(0, v->height() - kBarHeight));
+    for (const auto& c : m_stack)
+        if (c && !m_transitioning)
+            layoutScreen(c);
+}
+
+void NavigationController::layoutScreen(ViewController* controller)
+{
+    controller->view()->setGeometry(0, 0, m_content->width(), m_content->height());
+}
+
+QList<ViewController*> NavigationController::viewControllers() const
+{
+    QList<ViewController*> list;
+    for (const auto& c : m_stack)
+        if (c)
+            list.append(c);
+    return list;
+}
+
+ViewController* NavigationController::topViewController() const
+{
+    for (auto it = m_stack.crbegin(); it != m_stack.crend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+QList<ViewController*> NavigationController::appearanceChildren() const
+{
+    if (ViewController* top = topViewController())
+        return {top};
+    return {};
+}
+
+void NavigationController::showTop()
+{
+    ViewController* top = topViewController();
+    if (!top) {
+        m_bar->setItems(nullptr, nullptr);
+        return;
+    }
+    m_bar->setItems(top->navigationTitleView(), top->leftBarButton());
+}
+
+void NavigationController::pushViewController(ViewController* controller, bool animated)
+{
+    if (!controller)
+        return;
+    view();
+    ViewController* previous = topViewController();
+    controller->setParentViewController(this);
+    m_stack.append(controller);
+    // Loading runs the screen's set-up, which reads what its creator set before the push.
+    QWidget* v = controller->view();
+    v->setParent(m_content);
+    layoutScreen(controller);
+    connect(controller, &ViewController::navigationItemChanged, this, [this, c = QPointer<ViewController>(controller)] {
+        if (c && c == topViewController())
+            showTop();
+    });
+    v->show();
+    v->raise();
+    showTop();
+    emit topViewControllerChanged();
+
+    const bool visible = isVisible();
+    if (visible) {
+        if (previous)
+            previous->beginAppearanceTransition(false, animated);
+        controller->beginAppearanceTransition(true, animated);
+    }
+    auto finish = [this, previous = QPointer<ViewController>(previous), c = QPointer<ViewController>(controller), visible] {
+        m_transitioning = false;
+        if (previous && previous != topViewController())
+            previous->view()->hide();
+        if (visible) {
+            if (previous)
+                previous->endAppearanceTransition();
+            if (c)
+                c->endAppearanceTransition();
+        }
+    };
+    if (animated && previous && visible) {
+        m_transitioning = true;
+        auto* anim = new QPropertyAnimation(v, "pos", this);
+        anim->setDuration(kPushMs);
+        anim->setStartValue(QPoint(m_content->width(), 0));
+        anim->setEndValue(QPoint(0, 0));
+        anim->setEasingCurve(QEasingCurve::OutCubic);
+        connect(anim, &QPropertyAnimation::finished, this, finish);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        finish();
+    }
+}
+
+ViewController* NavigationController::popViewController(bool animated)
+{
+    if (viewControllers().size() < 2)
+        return nullptr;
+    QPointer<ViewController> popped = topViewController();
+    m_stack.removeAll(popped);
+    ViewController* now = topViewController();
+    now->view()->show();
+    layoutScreen(now);
+    now->view()->stackUnder(popped->view());
+    showTop();
+    emit topViewControllerChanged();
+
+    const bool visible = isVisible();
+    if (visible) {
+        popped->beginAppearanceTransition(false, animated);
+        now->beginAppearanceTransition(true, animated);
+    }
+    auto finish = [this, popped, now = QPointer<ViewController>(now), visible] {
+        m_transitioning = false;
+        if (visible) {
+            if (popped)
+                popped->endAppearanceTransition();
+            if (now)
+                now->endAppearanceTransition();
+        }
+        if (popped)
+            popped->deleteLater();
+    };
+    if (animated && visible) {
+        m_transitioning = true;
+        auto* anim = new QPropertyAnimation(popped->view(), "pos", this);
+        anim->setDuration(kPushMs);
+        anim->setStartValue(QPoint(0, 0));
+        anim->setEndValue(QPoint(m_content->width(), 0));
+        anim->setEasingCurve(QEasingCurve::InCubic);
+        connect(anim, &QPropertyAnimation::finished, this, finish);
+        anim->start(QAbstractAnimation::DeleteWhenStopped);
+    } else {
+        popped->view()->hide();
+        finish();
+    }
+    return popped;
+}
+
+void NavigationController::popToRootViewController(bool animated)
+{
+    while (viewControllers().size() > 2) {
+        QPointer<ViewController> middle = m_stack.at(m_stack.size() - 2);
+        m_stack.removeAt(m_stack.size() - 2);
+        if (middle)
+            middle->deleteLater();
+    }
+    popViewController(animated);
+}
+
+} // namespace uikit

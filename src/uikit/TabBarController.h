@@ -1,0 +1,97 @@
+#pragma once
+
+#include "ViewController.h"
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QList>
+#include <QMargins>
+#include <QPixmap>
+
+namespace uikit {
+
+class TabBar;
+
+struct TabBarItem
+{
+    QPixmap image;
+    QPixmap selectedImage;
+    int tag = 0;
+    QMargins imageInsets;
+};
+
+// A bottom bar of image items over one screen per tab. Subclasses veto a tap through
+// shouldSelectViewController (the tab delegate's role).
+class TabBarController : public ViewController
+{
+    Q_OBJECT
+public:
+    static constexpr int kBarHeight = 49;
+
+    explicit TabBarController(QObject* parent = nullptr);
+
+    void setViewControllers(const QList<ViewController*>& controllers);
+    QList<ViewController*> viewControllers() const;
+
+    int selectedIndex() const { return m_selected; }
+    ViewController* selectedViewController() const;
+    // Programmatic selection: no veto, as on the phone.
+    void setSelectedIndex(int index);
+    // A person's tap on item `index`: asks the veto first.
+    void tapItem(int index);
+
+    void setItem(int index, const TabBarItem& item);
+    TabBarItem item(int index) const;
+    TabBar* tabBar() const { return m_bar; }
+    bool isTabBarHidden() const;
+
+    void loadView() override;
+    void viewDidLayoutSubviews() override;
+
+signals:
+    void selectedIndexChanged(int index);
+
+protected:
+    virtual bool shouldSelectViewController(ViewController* controller)
+    {
+        Q_UNUSED(controller);
+        return true;
+    }
+    QList<ViewController*> appearanceChildren() const override;
+
+private:
+    void updateBarVisibility();
+    void layoutContent();
+
+    QList<QPointer<ViewController>> m_controllers;
+    QList<TabBarItem> m_items;
+    TabBar* m_bar = nullptr;
+    int m_selected = -1;
+};
+
+// The bar: draws each item's image (selected or not) on a plain background.
+class TabBar : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit TabBar(QWidget* parent = nullptr);
+
+    void setBackgroundColor(const QColor& color);
+    QColor backgroundColor() const { return m_background; }
+    void setItems(const QList<TabBarItem>& items, int selected);
+    QRect itemRect(int index) const;
+
+signals:
+    void itemTapped(int index);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QColor m_background = Qt::black;
+    QList<TabBarItem> m_items;
+    int m_selected = -1;
+};
+
+} // namespace uikit
