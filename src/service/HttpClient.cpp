@@ -1,0 +1,252 @@
+#include "HttpClient.h"
+
+#include "Application.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSysInfo>
+#include <QThreadStorage>
+#include <QTimer>
+
+#include <unicode/translit.h>
+#include <unicode/unistr.h>
+
+#include <memory>
+
+namespace {
+
+QNetworkAccessManager* networkManager()
+{
+    // One manager per thread keeps connections alive across requests; each request still gets
+    // its own client object and its own copy of the parameters.
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new QNetworkAccessManager);
+    return managers.localData();
+}
+
+bool isUnreserved(char c, bool isKey)
+{
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+        return true;
+    if (c == '-' || c == '_' || c == '.' || c == '~')
+        return true;
+    return isKey && (c == '[' || c == ']');
+}
+
+QString valueText(const QVariant& value)
+{
+    return value.toString();
+}
+
+int codeForNetworkError(QNetworkReply::NetworkError error, bool timedOut)
+{
+    if (timedOut)
+        return HttpClient::TimedOut;
+    switch (error) {
+    case QNetworkReply::ConnectionRefusedError:
+        return HttpClient::CannotConnectToHost;
+    case QNetworkReply::HostNotFoundError:
+        return HttpClient::CannotFindHost;
+    case QNetworkReply::RemoteHostClosedError:
+        return HttpClient::NetworkConnectionLost;
+    case QNetworkReply::TimeoutError:
+        return HttpClient::TimedOut;
+    default:
+        return HttpClient::UnknownError;
+    }
+}
+
+} // namespace
+
+HttpClient::HttpClient(QObject* parent)
+    : QObject(parent)
+{
+}
+
+HttpClient::~HttpClient()
+{
+    if (m_reply) {
+        m_reply->disconnect(this);
+        m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+QByteArray HttpClient::percentEscape(const QString& text, bool isKey)
+{
+    static const char hex[] = "0123456789ABCDEF";
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    out.reserve(utf8.size() * 3);
+    for (const char c : utf8) {
+        if (isUnreserved(c, isKey)) {
+            out.append(c);
+        } else {
+            const auto b = static_cast<unsigned char>(c);
+            out.append('%');
+            out.append(hex[b >> 4]);
+            out.append(hex[b & 0x0F]);
+        }
+    }
+    return out;
+}
+
+QByteArray HttpClient::formEncode(const QVariantMap& parameters)
+{
+    // QMap iterates in ascending key order: plain comparison of the keys.
+    QByteArray body;
+    for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
+        if (!body.isEmpty())
+            body.append('&');
+        body.append(percentEscape(it.key(), true));
+        if (it.value().isNull())
+            continue;   // a JSON null travels as the bare key
+        body.append('=');
+        body.append(percentEscape(valueText(it.value()), false));
+    }
+    return body;
+}
+
+QByteArray HttpClient::acceptLanguage(const QStringList& languages)
+{
+    QStringList parts;
+    double q = 1.0;
+    for (QString language : languages) {
+        if (language == QLatin1String("C"))
+            language = QStringLiteral("en-US");
+        parts << language + QStringLiteral(";q=") + QString::asprintf("%0.1g", q);
+        if (q <= 0.5)
+            break;
+        q -= 0.1;
+    }
+    if (parts.isEmpty())
+        parts << QStringLiteral("en-US;q=1");
+    return parts.join(QStringLiteral(", ")).toUtf8();
+}
+
+QByteArray HttpClient::userAgent()
+{
+    QString name = QCoreApplication::applicationName();
+    if (name.isEmpty())
+        name = QCoreApplication::organizationDomain();
+    QString version = QCoreApplication::applicationVersion();
+    if (version.isEmpty())
+        version = QStringLiteral("1.0");
+    const QString text = QString::asprintf("%s/%s (%s; iOS %s; Scale/%0.2f)", qUtf8Printable(name),
+                                           qUtf8Printable(version), qUtf8Printable(QSysInfo::prettyProductName()),
+                                           qUtf8Printable(QSysInfo::productVersion()), uikit::Application::screenScale());
+    bool ascii = true;
+    for (const QChar ch : text)
+        if (ch.unicode() > 0x7F) {
+            ascii = false;
+            break;
+        }
+    if (ascii)
+        return text.toLatin1();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Transliterator> tr(icu::Transliterator::createInstance(
+        icu::UnicodeString("Any-Latin; Latin-ASCII; [:^ASCII:] Remove"), UTRANS_FORWARD, status));
+    if (U_FAILURE(status) || !tr)
+        return text.toLatin1();
+    icu::UnicodeString u(reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()));
+    tr->transliterate(u);
+    std::string out;
+    u.toUTF8String(out);
+    return QByteArray::fromStdString(out);
+}
+
+QString HttpClient::messageForErrorCode(int code)
+{
+    if (code == BadServerResponse)
+        return QStringLiteral("\n服务器异常");
+    if (code == TimedOut)
+        return QStringLiteral("\n请求超时");
+    return QStringLiteral("\n网络异常,请检查网络");
+}
+
+void HttpClient::POST(const QString& url, const QVariantMap& parameters, Success success, Failure failure)
+{
+    m_success = std::move(success);
+    m_failure = std::move(failure);
+
+    QNetworkRequest request{QUrl(url)};
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QByteArrayLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    request.setRawHeader("Accept-Language", acceptLanguage(QLocale::system().uiLanguages()));
+    request.setRawHeader("User-Agent", userAgent());
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+
+    m_reply = networkManager()->post(request, formEncode(parameters));
+    connect(m_reply, &QNetworkReply::finished, this, &HttpClient::finished);
+    if (m_timeoutMs > 0) {
+        m_timer = new QTimer(this);
+        m_timer->setSingleShot(true);
+        connect(m_timer, &QTimer::timeout, this, [this] {
+            m_timedOut = true;
+            if (m_reply)
+                m_reply->abort();
+        });
+        m_timer->start(m_timeoutMs);
+    }
+}
+
+void HttpClient::finished()
+{
+    QNetworkReply* reply = m_reply;
+    if (!reply)
+        return;
+    m_reply = nullptr;
+    if (m_timer)
+        m_timer->stop();
+    reply->deleteLater();
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!statusAttr.isValid()) {
+        fail(reply, {codeForNetworkError(reply->error(), m_timedOut), reply->errorString(), 0});
+        return;
+    }
+    const int status = statusAttr.toInt();
+    if (status < 200 || status > 299) {
+        fail(reply, {BadServerResponse, QStringLiteral("Request failed: bad server response (%1)").arg(status), status});
+        return;
+    }
+    const QByteArray body = reply->readAll();
+    const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
+    const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+    const bool emptyBody = body.trimmed().isEmpty();
+    if (!(mime.isEmpty() && emptyBody) && !m_acceptableContentTypes.contains(mime, Qt::CaseInsensitive)) {
+        fail(reply, {CannotDecodeContentData, QStringLiteral("Request failed: unacceptable content-type: %1").arg(contentType), status});
+        return;
+    }
+    QJsonValue object;
+    if (!emptyBody) {
+        QJsonParseError parseError;
+        const QJsonDocument doc = QJsonDocument::fromJson(body, &parseError);
+        if (parseError.error != QJsonParseError::NoError) {
+            fail(reply, {CannotParseResponse, parseError.errorString(), status});
+            return;
+        }
+        object = doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
+    }
+    Success success = std::move(m_success);
+    m_failure = nullptr;
+    deleteLater();
+    if (success)
+        success(reply, object);
+}
+
+void HttpClient::fail(QNetworkReply* reply, const Error& error)
+{
+    Failure failure = std::move(m_failure);
+    m_success = nullptr;
+    deleteLater();
+    if (failure)
+        failure(reply, error);
+}
