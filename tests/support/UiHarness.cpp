@@ -1,0 +1,110 @@
+#include "UiHarness.h"
+
+#include "AlertView.h"
+#include "Application.h"
+#include "UserDefaults.h"
+#include "Window.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+
+namespace harness {
+
+uikit::AlertView* topAlert()
+{
+    return uikit::AlertView::topAlert();
+}
+
+QString alertTitle()
+{
+    auto* a = topAlert();
+    return a ? a->title() : QString();
+}
+
+QString alertMessage()
+{
+    auto* a = topAlert();
+    return a ? a->message() : QString();
+}
+
+QStringList alertButtons()
+{
+    QStringList titles;
+    if (auto* a = topAlert())
+        for (int i = 0; i < a->numberOfButtons(); ++i)
+            titles << a->buttonTitleAtIndex(i);
+    return titles;
+}
+
+int alertCount()
+{
+    return int(uikit::AlertView::visibleAlerts().size());
+}
+
+bool pressAlertButton(int index)
+{
+    auto* a = topAlert();
+    if (!a)
+        return false;
+    a->clickButtonAtIndex(index);
+    QCoreApplication::processEvents();
+    return true;
+}
+
+void dismissAllAlerts()
+{
+    for (int guard = 0; guard < 50 && topAlert(); ++guard)
+        pressAlertButton(0);
+}
+
+bool waitFor(const std::function<bool()>& condition, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!condition()) {
+        if (deadline.hasExpired())
+            return condition();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+    return true;
+}
+
+void spin(int ms)
+{
+    QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QTest::qSleep(2);
+    }
+}
+
+QString useTemporaryPreferences()
+{
+    static QTemporaryDir dir;
+    static int counter = 0;
+    const QString path = dir.filePath(QStringLiteral("preferences-%1.ini").arg(++counter));
+    uikit::UserDefaults::setStorageFile(path);
+    uikit::UserDefaults::standardUserDefaults().reload();
+    return path;
+}
+
+uikit::Window* makeWindow()
+{
+    auto* window = new uikit::Window;
+    window->makeKeyAndVisible();
+    return window;
+}
+
+QString screenshot(QWidget* widget, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    widget->grab().save(path);
+    return path;
+}
+
+} // namespace harness

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+namespace uikit { class AlertView; class Window; }
+
+// Drives the client the way a person would: finds the top alert, reads it, presses its buttons,
+// and lets the event loop run until something has happened.
+namespace harness {
+
+uikit::AlertView* topAlert();
+QString alertTitle();
+QString alertMessage();
+QStringList alertButtons();
+int alertCount();
+// Presses button `index` of the top alert; false when there is no alert.
+bool pressAlertButton(int index);
+// Presses through every open alert with button 0 (clean-up between cases).
+void dismissAllAlerts();
+
+// Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
+bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+// Runs the event loop for `ms`.
+void spin(int ms);
+
+// Points the preferences at a fresh file in a temporary folder (before first use) and returns its path.
+QString useTemporaryPreferences();
+
+// A key window of the default phone size, shown (offscreen in tests).
+uikit::Window* makeWindow();
+
+// Saves a PNG of the widget; returns the path.
+QString screenshot(QWidget* widget, const QString& path);
+
+} // namespace harness
