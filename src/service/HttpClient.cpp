@@ -117,14 +117,14 @@ QByteArray HttpClient::formEncode(const QVariantMap& parameters)
 QByteArray HttpClient::acceptLanguage(const QStringList& languages)
 {
     QStringList parts;
-    double q = 1.0;
+    int tenths = 10;   // whole tenths, so 0.5 is exactly where the list ends
     for (QString language : languages) {
         if (language == QLatin1String("C"))
             language = QStringLiteral("en-US");
-        parts << language + QStringLiteral(";q=") + QString::asprintf("%0.1g", q);
-        if (q <= 0.5)
+        parts << language + QStringLiteral(";q=") + QString::asprintf("%0.1g", tenths / 10.0);
+        if (tenths <= 5)
             break;
-        q -= 0.1;
+        --tenths;
     }
     if (parts.isEmpty())
         parts << QStringLiteral("en-US;q=1");

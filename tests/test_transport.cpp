@@ -1,0 +1,307 @@
+// The signed transport against the simulator: what reaches the server, and what the employee
+// sees when the wire fails.
+#include "BaseRequest.h"
+#include "HttpClient.h"
+#include "Request.h"
+#include "ServerConfig.h"
+#include "SigningSalt.h"
+#include "SimFixture.h"
+#include "UiHarness.h"
+#include "Window.h"
+#include "tooles.h"
+
+#include <QCryptographicHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTcpServer>
+#include <QTimeZone>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <memory>
+#include <optional>
+
+namespace {
+
+const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
+
+struct Outcome
+{
+    bool succeeded = false;
+    bool failed = false;
+    QJsonValue reply;
+    RequestError error;
+};
+
+QString md5(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+class TestTransport : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimFixture> sim;
+    uikit::Window* window = nullptr;
+
+    Outcome login(const QString& account, const QString& password, bool withFailure = true)
+    {
+        auto outcome = std::make_shared<Outcome>();
+        auto done = std::make_shared<bool>(false);
+        Request().post_httpUserLoginWithAccountNum(
+            account, password,
+            [outcome, done](QNetworkReply*, const QJsonValue& reply) {
+                outcome->succeeded = true;
+                outcome->reply = reply;
+                *done = true;
+            },
+            withFailure ? BaseRequest::Failure([outcome, done](QNetworkReply*, const RequestError& error) {
+                outcome->failed = true;
+                outcome->error = error;
+                *done = true;
+            })
+                        : BaseRequest::Failure());
+        harness::waitFor([&] { return *done; }, withFailure ? 8000 : 1500);
+        return *outcome;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        harness::useTemporaryPreferences();
+        window = harness::makeWindow();
+        sim = std::make_unique<SimFixture>();
+    }
+
+    void init()
+    {
+        ServerConfig::setServerRoot(sim->root());
+        ServerConfig::setRequestTimeoutMs(ServerConfig::kDefaultTimeoutMs);
+        sim->clearFaults();
+        sim->clearRequests();
+        harness::dismissAllAlerts();
+    }
+
+    void cleanupTestCase()
+    {
+        harness::dismissAllAlerts();
+        delete window;
+        sim.reset();
+    }
+
+    void refusedOperationReachesSuccessWithoutMessage()
+    {
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("wrong-password"));
+        QVERIFY(o.succeeded);
+        QVERIFY(o.reply.isObject());
+        QVERIFY(o.reply.toObject().value(QStringLiteral("resultCode")).toString() != QLatin1String("SUCCESS"));
+        QVERIFY(!o.reply.toObject().value(QStringLiteral("resultDesc")).toString().isEmpty());
+        QCOMPARE(harness::alertCount(), 0);
+    }
+
+    void acceptedLoginCarriesItsFields()
+    {
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
+        QVERIFY(o.succeeded);
+        const QJsonObject reply = o.reply.toObject();
+        QCOMPARE(reply.value(QStringLiteral("resultCode")).toString(), QStringLiteral("SUCCESS"));
+        QVERIFY(reply.contains(QStringLiteral("userId")));
+    }
+
+    void emptyBodyGivesNoObject()
+    {
+        sim->injectFault(kLoginPath, 200, QStringLiteral("text/plain"), QByteArray());
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
+        QVERIFY(o.succeeded);
+        QVERIFY(!o.reply.isObject());
+        QCOMPARE(harness::alertCount(), 0);
+    }
+
+    void nullValuesStayNull()
+    {
+        sim->injectFault(kLoginPath, 200, QStringLiteral("text/plain"),
+                         R"({"resultCode":"SUCCESS","userId":null,"codePic":"x"})");
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
+        QVERIFY(o.succeeded);
+        const QJsonObject reply = o.reply.toObject();
+        QVERIFY(reply.contains(QStringLiteral("userId")));
+        QVERIFY(reply.value(QStringLiteral("userId")).isNull());
+    }
+
+    void failuresShowOneMessage_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("message");
+
+        const QByteArray ok = R"({"resultCode":"SUCCESS"})";
+        QTest::newRow("json content type") << 200 << "application/json" << ok << 0 << "\n网络异常,请检查网络";
+        QTest::newRow("server error") << 500 << "text/plain" << ok << 0 << "\n服务器异常";
+        QTest::newRow("not found") << 404 << "text/html" << QByteArray("<html/>") << 0 << "\n服务器异常";
+        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << "\n服务器异常";
+        QTest::newRow("undecodable json") << 200 << "text/plain" << QByteArray("{not json") << 0
+                                          << "\n网络异常,请检查网络";
+        QTest::newRow("no answer in time") << 0 << "" << QByteArray() << 1500 << "\n请求超时";
+    }
+
+    void failuresShowOneMessage()
+    {
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, body);
+        QFETCH(int, delayMs);
+        QFETCH(QString, message);
+
+        ServerConfig::setRequestTimeoutMs(400);
+        sim->injectFault(kLoginPath, status, contentType, body, delayMs);
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
+        QVERIFY(o.failed);
+        QVERIFY(!o.succeeded);
+        QCOMPARE(o.error.domain, QStringLiteral("Korvane"));
+        QCOMPARE(o.error.code, 500);
+        QCOMPARE(o.error.localizedDescription, QStringLiteral("网络请求失败"));
+        QCOMPARE(harness::alertCount(), 1);
+        QCOMPARE(harness::alertTitle(), QString());
+        QCOMPARE(harness::alertMessage(), message);
+        QCOMPARE(harness::alertButtons(), QStringList{QStringLiteral("确定")});
+    }
+
+    void refusedConnection()
+    {
+        QTcpServer probe;
+        QVERIFY(probe.listen(QHostAddress::LocalHost));
+        const quint16 closedPort = probe.serverPort();
+        probe.close();
+        ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:%1").arg(closedPort));
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
+        QVERIFY(o.failed);
+        QCOMPARE(o.error.code, 500);
+        QCOMPARE(harness::alertMessage(), QStringLiteral("\n网络异常,请检查网络"));
+    }
+
+    void noFailureCallbackNoAlert()
+    {
+        sim->injectFault(kLoginPath, 500, QStringLiteral("text/plain"), "{}");
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"), false);
+        harness::spin(200);
+        QVERIFY(!o.succeeded);
+        QVERIFY(!o.failed);
+        QCOMPARE(harness::alertCount(), 0);
+    }
+
+    void bodyAsReceived()
+    {
+        const QString account = QStringLiteral("a:/?&=;+!@#$()',*b 中文[].~-_");
+        bool done = false;
+        Request().post_httpFindPasswordWithAccountNum(account, QStringLiteral("138 0013"),
+                                                      [&](QNetworkReply*, const QJsonValue&) { done = true; }, {});
+        QVERIFY(harness::waitFor([&] { return done; }));
+        const QJsonObject received = sim->lastRequestTo(QStringLiteral("enterprise!getPasswsord"));
+        QVERIFY(!received.isEmpty());
+
+        const QJsonObject headers = received.value(QStringLiteral("headers")).toObject();
+        QString contentType;
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            if (it.key().compare(QLatin1String("content-type"), Qt::CaseInsensitive) == 0)
+                contentType = it.value().toString();
+        QCOMPARE(contentType, QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+
+        const QString body = received.value(QStringLiteral("body")).toString();
+        QStringList keys;
+        for (const QString& pair : body.split(QLatin1Char('&')))
+            keys << pair.section(QLatin1Char('='), 0, 0);
+        QCOMPARE(keys, (QStringList{"digest", "mobile", "service", "timestamp", "userName"}));
+        // Every reserved character is escaped; the server reads the text back unchanged.
+        const QString encodedAccount = body.section(QStringLiteral("userName="), 1);
+        QCOMPARE(encodedAccount,
+                 QStringLiteral("a%3A%2F%3F%26%3D%3B%2B%21%40%23%24%28%29%27%2C%2Ab%20%E4%B8%AD%E6%96%87%5B%5D.~-_"));
+        const QJsonObject form = received.value(QStringLiteral("form")).toObject();
+        QCOMPARE(form.value(QStringLiteral("userName")).toString(), account);
+        QCOMPARE(form.value(QStringLiteral("mobile")).toString(), QStringLiteral("138 0013"));
+
+        const QString timestamp = form.value(QStringLiteral("timestamp")).toString();
+        QCOMPARE(timestamp.size(), 14);
+        const QString salt = QString::fromLatin1(kSigningSalt);
+        QCOMPARE(form.value(QStringLiteral("digest")).toString(), md5(salt + "getPasswsord" + timestamp + salt));
+    }
+
+    void nullValueIsBareKey()
+    {
+        QVariantMap p{{QStringLiteral("b"), QStringLiteral("x y")}, {QStringLiteral("a[0].k"), QVariant()}};
+        QCOMPARE(HttpClient::formEncode(p), QByteArray("a[0].k&b=x%20y"));
+    }
+
+    void headers()
+    {
+        const QByteArray languages =
+            HttpClient::acceptLanguage({"zh-Hans-CN", "en-US", "fr", "de", "ja", "ko", "it", "es"});
+        QCOMPARE(languages, QByteArray("zh-Hans-CN;q=1, en-US;q=0.9, fr;q=0.8, de;q=0.7, ja;q=0.6, ko;q=0.5"));
+        const QByteArray agent = HttpClient::userAgent();
+        QVERIFY(agent.contains(" (") && agent.contains("; iOS ") && agent.contains("; Scale/"));
+        for (char c : agent)
+            QVERIFY(static_cast<unsigned char>(c) < 0x80);
+    }
+
+    void timestamps_data()
+    {
+        QTest::addColumn<QDateTime>("instant");
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QByteArray>("locale");
+        QTest::addColumn<QString>("expected");
+
+        const auto at = [](int y, int mo, int d, int h, int mi, int s) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Asia/Shanghai"));
+        };
+        QTest::newRow("afternoon on the 12-hour clock") << at(2026, 6, 15, 15, 4, 5) << QByteArray("Asia/Shanghai")
+                                                        << QByteArray("zh_CN") << "20260615030405";
+        QTest::newRow("same digits in the morning") << at(2026, 6, 15, 3, 4, 5) << QByteArray("Asia/Shanghai")
+                                                    << QByteArray("zh_CN") << "20260615030405";
+        QTest::newRow("half past midnight is twelve") << at(2026, 6, 15, 0, 30, 0) << QByteArray("Asia/Shanghai")
+                                                      << QByteArray("zh_CN") << "20260615123000";
+        QTest::newRow("late December, next week-based year") << at(2026, 12, 30, 10, 0, 0)
+                                                             << QByteArray("Asia/Shanghai") << QByteArray("en_US")
+                                                             << "20271230100000";
+        QTest::newRow("early December, calendar year") << at(2026, 12, 12, 10, 0, 0) << QByteArray("Asia/Shanghai")
+                                                       << QByteArray("en_US") << "20261212100000";
+        QTest::newRow("device zone applies") << at(2026, 6, 15, 15, 4, 5) << QByteArray("UTC")
+                                             << QByteArray("en_GB") << "20260615070405";
+    }
+
+    void timestamps()
+    {
+        QFETCH(QDateTime, instant);
+        QFETCH(QByteArray, zone);
+        QFETCH(QByteArray, locale);
+        QFETCH(QString, expected);
+        QCOMPARE(tooles::formatNowTime(instant, zone, locale), expected);
+    }
+
+    void passwordsNeverLogged()
+    {
+        const QString secret = tooles::MD5(QStringLiteral("123456"));
+        const QVariantMap p{{QStringLiteral("businessPassword"), secret},
+                            {QStringLiteral("password"), secret},
+                            {QStringLiteral("newPassword"), secret},
+                            {QStringLiteral("businessUserName"), QStringLiteral("demo")}};
+        const QString text = BaseRequest::describe(p);
+        QVERIFY(!text.contains(secret));
+        QVERIFY(text.contains(QStringLiteral("demo")));
+        QCOMPARE(text.count(QStringLiteral("******")), 3);
+    }
+
+    void md5TextForm()
+    {
+        QCOMPARE(tooles::MD5(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
+        QCOMPARE(tooles::MD5(QStringLiteral("123456")), QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
+        QCOMPARE(tooles::MD5(QStringLiteral("中文")), md5(QStringLiteral("中文")));
+    }
+};
+
+QTEST_MAIN(TestTransport)
+#include "test_transport.moc"
