@@ -1,0 +1,84 @@
+#include "CommandLine.h"
+
+namespace sim {
+
+std::string CommandLine::usage()
+{
+    return "Usage: korvane-platform-sim [options]\n"
+           "  --port N        port to listen on (default 8787; 0 picks a free port)\n"
+           "  --bind ADDR     address to bind (default 127.0.0.1)\n"
+           "  --db FILE       SQLite database file, seeded with the demo data when new\n"
+           "                  (default: a fresh in-memory database)\n"
+           "  --control       enable the test endpoints under /__sim/ (loopback peers only)\n"
+           "  --print-demo    print the demo accounts and codes as JSON and exit\n"
+           "  --quiet         do not log requests on standard error\n"
+           "  --help          show this text\n"
+           "The first line on standard output is the server root, e.g. http://127.0.0.1:8787\n";
+}
+
+bool CommandLine::parse(const std::vector<std::string>& arguments)
+{
+    config.log = true;
+    for (size_t i = 0; i < arguments.size(); ++i) {
+        std::string name = arguments[i];
+        std::string value;
+        bool hasValue = false;
+        const size_t eq = name.find('=');
+        if (name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            hasValue = true;
+        }
+        const auto takeValue = [&]() {
+            if (hasValue)
+                return true;
+            if (i + 1 >= arguments.size()) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = arguments[++i];
+            return true;
+        };
+        if (name == "--port") {
+            if (!takeValue())
+                return false;
+            if (value.empty() || value.size() > 5
+                || value.find_first_not_of("0123456789") != std::string::npos
+                || std::stoi(value) > 65535) {
+                error = "--port takes a number from 0 to 65535";
+                return false;
+            }
+            config.port = std::stoi(value);
+        } else if (name == "--bind") {
+            if (!takeValue())
+                return false;
+            if (value.empty()) {
+                error = "--bind needs an address";
+                return false;
+            }
+            config.bind = value;
+        } else if (name == "--db") {
+            if (!takeValue())
+                return false;
+            if (value.empty()) {
+                error = "--db needs a file name";
+                return false;
+            }
+            config.database = value;
+        } else if (name == "--control" && !hasValue) {
+            config.control = true;
+        } else if ((name == "--print-demo" || name == "--seed") && !hasValue) {
+            printDemo = true;
+        } else if (name == "--quiet" && !hasValue) {
+            config.log = false;
+        } else if ((name == "--help" || name == "-h") && !hasValue) {
+            help = true;
+        } else {
+            error = "unknown option " + arguments[i];
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace sim

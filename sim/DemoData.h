@@ -1,0 +1,18 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+namespace sim {
+
+class Store;
+
+// The demo shop and everything around it, seeded into a new database. Order numbers and
+// accounts are fixed; order times are spread over the ten days before the seeding.
+class DemoData {
+public:
+    static void seed(Store& store);
+    // The accounts and the plain payload texts of the demo codes (what --print-demo prints).
+    static nlohmann::json describe();
+};
+
+} // namespace sim

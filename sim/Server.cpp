@@ -1,0 +1,461 @@
+#include "Server.h"
+
+#include <httplib.h>
+
+#include <csignal>
+#include <cstdint>
+#include <iostream>
+#include <stdexcept>
+#include <vector>
+
+#include "DemoData.h"
+#include "Form.h"
+#include "Operations.h"
+#include "PayloadCipher.h"
+#include "Png.h"
+#include "QrImage.h"
+#include "ServiceTable.h"
+#include "Store.h"
+
+using nlohmann::json;
+
+namespace sim {
+
+namespace {
+
+// The client accepts exactly this type for its JSON replies.
+const char* const replyType = "text/plain";
+
+// Set while a worker thread answers with an injected fault, so the error handler leaves
+// the fault's body as it is.
+thread_local bool answeredWithFault = false;
+
+std::string dump(const json& value)
+{
+    // Request texts may hold any bytes; invalid UTF-8 must not throw while answering.
+    return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+void reply(httplib::Response& response, int status, const json& body,
+           const char* type = replyType)
+{
+    response.status = status;
+    response.set_content(dump(body), type);
+}
+
+json envelope(const char* code, const char* description)
+{
+    return {{"resultCode", code}, {"resultDesc", description}};
+}
+
+bool isLoopback(const std::string& address)
+{
+    return address == "::1" || address.rfind("127.", 0) == 0
+        || address.rfind("::ffff:127.", 0) == 0;
+}
+
+bool startsWith(const std::string& text, const std::string& prefix)
+{
+    return text.size() >= prefix.size() && text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix)
+{
+    return text.size() >= suffix.size()
+        && text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
+}
+
+std::string lowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// httplib adds the peer's and its own address to the headers; they were never sent.
+bool pseudoHeader(const std::string& name)
+{
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR"
+        || name == "LOCAL_PORT";
+}
+
+std::string tilePicture(const std::string& name)
+{
+    // A plain tile per service: a colour of its own, darker towards the bottom, a light band.
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    const int width = 300;
+    const int height = 200;
+    const int r = 80 + static_cast<int>(hash & 0x7f);
+    const int g = 80 + static_cast<int>((hash >> 8) & 0x7f);
+    const int b = 80 + static_cast<int>((hash >> 16) & 0x7f);
+    std::vector<std::uint8_t> pixels(static_cast<size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        const bool band = y > 120 && y < 150;
+        for (int x = 0; x < width; ++x) {
+            const size_t at = (static_cast<size_t>(y) * width + x) * 3;
+            const int shade = y / 4;
+            pixels[at] = static_cast<std::uint8_t>(band ? 240 : std::max(0, r - shade));
+            pixels[at + 1] = static_cast<std::uint8_t>(band ? 240 : std::max(0, g - shade));
+            pixels[at + 2] = static_cast<std::uint8_t>(band ? 240 : std::max(0, b - shade));
+        }
+    }
+    return Png::rgb(width, height, pixels);
+}
+
+} // namespace
+
+Server::Server(Config config)
+    : config_(std::move(config))
+    , store_(std::make_unique<Store>(config_.database))
+{
+    if (store_->ensureSchema())
+        DemoData::seed(*store_);
+    operations_ = std::make_unique<Operations>(*store_);
+}
+
+Server::~Server()
+{
+    stop();
+}
+
+void Server::start()
+{
+    if (http_)
+        throw std::logic_error("server already started");
+    // A client that gives up (a test's time-out) closes its socket under a late answer;
+    // writing there must not end the process.
+    static std::once_flag ignorePipe;
+    std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
+
+    http_ = std::make_unique<httplib::Server>();
+    auto& http = *http_;
+    // One request per connection: the client opens a connection per request anyway, and no
+    // idle connection can hold up stop().
+    http.set_keep_alive_max_count(1);
+    http.set_read_timeout(5, 0);
+    http.set_write_timeout(5, 0);
+    http.set_payload_max_length(maxBody);
+    // Delayed answers hold a worker each; keep enough for the rest.
+    http.new_task_queue = [] { return new httplib::ThreadPool(24); };
+
+    const auto withBody = [this](const httplib::Request& request, httplib::Response& response,
+                                 const httplib::ContentReader& reader) {
+        onRequest(request, response, &reader);
+    };
+    const auto withoutReader = [this](const httplib::Request& request,
+                                      httplib::Response& response) {
+        onRequest(request, response, nullptr);
+    };
+    http.Post(".*", withBody);
+    http.Get(".*", withoutReader);
+    http.Delete(".*", withoutReader);
+    http.Put(".*", withoutReader);
+    http.Patch(".*", withoutReader);
+
+    http.set_error_handler(httplib::Server::HandlerWithResponse(
+        [](const httplib::Request&, httplib::Response& response) {
+            if (answeredWithFault || !response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            switch (response.status) {
+            case 404: reply(response, 404, envelope("ERROR_NOT_FOUND", "接口不存在")); break;
+            case 413: reply(response, 413, envelope("ERROR_TOO_LARGE", "请求内容过大")); break;
+            case 400: reply(response, 400, envelope("ERROR_BAD_REQUEST", "请求格式错误")); break;
+            default: reply(response, response.status, envelope("ERROR_SERVER", "服务器错误")); break;
+            }
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    http.set_exception_handler(
+        [](const httplib::Request&, httplib::Response& response, std::exception_ptr) {
+            reply(response, 500, envelope("ERROR_SERVER", "服务器内部错误"));
+        });
+
+    int bound = -1;
+    if (config_.port == 0)
+        bound = http.bind_to_any_port(config_.bind);
+    else if (config_.port > 0 && config_.port < 65536 && http.bind_to_port(config_.bind, config_.port))
+        bound = config_.port;
+    if (bound <= 0) {
+        http_.reset();
+        throw std::runtime_error("cannot listen on " + config_.bind + ":"
+                                 + std::to_string(config_.port));
+    }
+    port_ = bound;
+    thread_ = std::thread([this] { http_->listen_after_bind(); });
+    // Connections made before the accept loop runs wait in the backlog; waiting for it only
+    // makes stop() safe right after start().
+    for (int i = 0; i < 5000 && !http_->is_running(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void Server::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        stopping_ = true;
+    }
+    stopSignal_.notify_all();
+    if (thread_.joinable()) {
+        http_->stop();
+        thread_.join();
+    }
+}
+
+std::string Server::root() const
+{
+    std::string host = config_.bind;
+    if (host.empty() || host == "0.0.0.0")
+        host = "127.0.0.1";
+    else if (host == "::")
+        host = "[::1]";
+    else if (host.find(':') != std::string::npos)
+        host = "[" + host + "]";
+    return "http://" + host + ":" + std::to_string(port_);
+}
+
+std::string Server::originOf(const httplib::Request& request) const
+{
+    // Pictures are addressed the way the client reached us, so a client on another machine
+    // gets URLs it can open. A Host header of odd characters is not trusted.
+    const std::string host = request.get_header_value("Host");
+    if (host.empty() || host.size() > 255)
+        return root();
+    for (char c : host) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        if (!ok)
+            return root();
+    }
+    return "http://" + host;
+}
+
+void Server::onRequest(const httplib::Request& request, httplib::Response& response,
+                       const httplib::ContentReader* reader)
+{
+    answeredWithFault = false;
+    std::string body;
+    bool tooLarge = false;
+    bool complete = true;
+    if (reader) {
+        complete = (*reader)([&](const char* data, size_t length) {
+            if (body.size() + length > maxBody) {
+                tooLarge = true;
+                return false;
+            }
+            body.append(data, length);
+            return true;
+        });
+        if (response.status == 413)
+            tooLarge = true;
+    } else {
+        body = request.body;
+    }
+
+    const bool control = config_.control && startsWith(request.path, "/__sim/");
+    if (!control) {
+        RequestLog::Entry entry;
+        entry.method = request.method;
+        entry.path = request.path;
+        for (const auto& [name, value] : request.headers)
+            if (!pseudoHeader(name))
+                entry.headers.emplace_back(name, value);
+        if (!tooLarge) {
+            entry.form = Form::parse(body).fields();
+            entry.body = body;
+        }
+        requests_.add(std::move(entry));
+    }
+
+    try {
+        if (tooLarge) {
+            reply(response, 413, envelope("ERROR_TOO_LARGE", "请求内容过大"));
+        } else if (!complete) {
+            reply(response, 400, envelope("ERROR_BAD_REQUEST", "请求格式错误"));
+        } else if (control) {
+            if (!isLoopback(request.remote_addr))
+                reply(response, 403, envelope("ERROR_FORBIDDEN", "仅限本机访问"), "application/json");
+            else
+                answerControl(request, body, response);
+        } else if (!applyFault(request.path, response)) {
+            if (request.method == "POST" && operations_->knows(request.path))
+                answerOperation(request, body, response);
+            else if (request.method == "GET")
+                answerGet(request, response);
+            else
+                reply(response, 404, envelope("ERROR_NOT_FOUND", "接口不存在"));
+        }
+    } catch (const std::exception& error) {
+        std::cerr << "korvane-platform-sim: " << request.method << " " << request.path << ": "
+                  << error.what() << std::endl;
+        reply(response, 500, envelope("ERROR_SERVER", "服务器内部错误"));
+    }
+    if (config_.log)
+        log(request, response);
+}
+
+bool Server::applyFault(const std::string& path, httplib::Response& response)
+{
+    const auto fault = faults_.take(path);
+    if (!fault)
+        return false;
+    if (fault->delayMs > 0) {
+        std::unique_lock<std::mutex> lock(stopMutex_);
+        stopSignal_.wait_for(lock, std::chrono::milliseconds(fault->delayMs),
+                             [this] { return stopping_; });
+        if (stopping_) {
+            reply(response, 503, envelope("ERROR_SERVER", "服务器正在停止"));
+            return true;
+        }
+    }
+    if (fault->status == 0)
+        return false;
+    answeredWithFault = true;
+    response.status = fault->status;
+    if (fault->contentType.empty())
+        response.body = fault->body;
+    else
+        response.set_content(fault->body, fault->contentType);
+    return true;
+}
+
+void Server::answerOperation(const httplib::Request& request, const std::string& body,
+                             httplib::Response& response)
+{
+    const std::string type = lowerAscii(request.get_header_value("Content-Type"));
+    if (!type.empty() && !startsWith(type, "application/x-www-form-urlencoded")) {
+        json refusal = envelope("ERROR_PARAM", "参数错误");
+        refusal["field"] = "Content-Type";
+        reply(response, 200, refusal);
+        return;
+    }
+    const Form form = Form::parse(body);
+    reply(response, 200, operations_->handle(request.path, form, {originOf(request)}));
+}
+
+void Server::answerGet(const httplib::Request& request, httplib::Response& response)
+{
+    const std::string& path = request.path;
+    const std::string shopPrefix = "/sim/shop/";
+    const std::string imagePrefix = "/sim/images/";
+    if (startsWith(path, shopPrefix) && endsWith(path, "/qr.png")) {
+        const std::string id = path.substr(shopPrefix.size(),
+                                           path.size() - shopPrefix.size() - std::string("/qr.png").size());
+        const bool digits = !id.empty() && id.size() <= 9
+            && id.find_first_not_of("0123456789") == std::string::npos;
+        const bool known = digits && store_->transaction([&] {
+            Statement query = store_->prepare("SELECT 1 FROM shops WHERE id = ?");
+            query.bind(1, static_cast<std::int64_t>(std::stoll(id)));
+            return query.step();
+        });
+        if (known) {
+            response.status = 200;
+            response.set_content(QrImage::png("korvane://shop/" + id), "image/png");
+            return;
+        }
+    } else if (startsWith(path, imagePrefix) && endsWith(path, ".png")) {
+        const std::string name = path.substr(imagePrefix.size(), path.size() - imagePrefix.size() - 4);
+        if (ServiceTable::isImage(name)) {
+            response.status = 200;
+            response.set_content(picture(name), "image/png");
+            return;
+        }
+    } else if (path == "/sim/code.png") {
+        // A customer's QR code for demos: ?payload= is enciphered the way customers' codes
+        // are, ?text= is drawn as it is.
+        std::string text;
+        if (request.has_param("payload"))
+            text = PayloadCipher::encipher(request.get_param_value("payload"));
+        else if (request.has_param("text"))
+            text = request.get_param_value("text");
+        const std::string png = text.empty() || text.size() > 2000 ? std::string() : QrImage::png(text);
+        if (!png.empty()) {
+            response.status = 200;
+            response.set_content(png, "image/png");
+            return;
+        }
+        reply(response, 400, envelope("ERROR_PARAM", "参数错误"));
+        return;
+    }
+    reply(response, 404, envelope("ERROR_NOT_FOUND", "接口不存在"));
+}
+
+void Server::answerControl(const httplib::Request& request, const std::string& body,
+                           httplib::Response& response)
+{
+    const char* const type = "application/json";
+    if (request.path == "/__sim/faults" && request.method == "POST") {
+        const json parsed = json::parse(body, nullptr, false);
+        if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
+            reply(response, 400, envelope("ERROR_PARAM", "参数错误"), type);
+            return;
+        }
+        std::vector<FaultTable::Fault> faults;
+        for (const json& item : parsed.is_array() ? parsed : json::array({parsed})) {
+            FaultTable::Fault fault;
+            const bool ok = item.is_object() && item.contains("path") && item["path"].is_string()
+                && startsWith(item["path"].get<std::string>(), "/")
+                && (!item.contains("status") || item["status"].is_number_integer())
+                && (!item.contains("contentType") || item["contentType"].is_string())
+                && (!item.contains("body") || item["body"].is_string())
+                && (!item.contains("delayMs") || item["delayMs"].is_number_integer())
+                && (!item.contains("count") || item["count"].is_number_integer());
+            if (ok) {
+                fault.path = item["path"].get<std::string>();
+                fault.status = item.value("status", 0);
+                fault.contentType = item.value("contentType", std::string(replyType));
+                fault.body = item.value("body", std::string());
+                fault.delayMs = item.value("delayMs", 0);
+                fault.count = item.value("count", 1);
+            }
+            if (!ok || (fault.status != 0 && (fault.status < 100 || fault.status > 599))
+                || fault.delayMs < 0 || fault.delayMs > 600000 || fault.count < -1) {
+                reply(response, 400, envelope("ERROR_PARAM", "参数错误"), type);
+                return;
+            }
+            faults.push_back(fault);
+        }
+        for (const auto& fault : faults)
+            faults_.add(fault);
+        reply(response, 200, envelope("SUCCESS", "操作成功"), type);
+    } else if (request.path == "/__sim/faults" && request.method == "DELETE") {
+        faults_.clear();
+        reply(response, 200, envelope("SUCCESS", "操作成功"), type);
+    } else if (request.path == "/__sim/requests" && request.method == "GET") {
+        json list = json::array();
+        for (const auto& entry : requests_.entries())
+            list.push_back(RequestLog::toJson(entry));
+        reply(response, 200, list, type);
+    } else if (request.path == "/__sim/requests" && request.method == "DELETE") {
+        requests_.clear();
+        reply(response, 200, envelope("SUCCESS", "操作成功"), type);
+    } else {
+        reply(response, 404, envelope("ERROR_NOT_FOUND", "接口不存在"), type);
+    }
+}
+
+std::string Server::picture(const std::string& name)
+{
+    std::lock_guard<std::mutex> lock(picturesMutex_);
+    auto it = pictures_.find(name);
+    if (it == pictures_.end())
+        it = pictures_.emplace(name, tilePicture(name)).first;
+    return it->second;
+}
+
+void Server::log(const httplib::Request& request, const httplib::Response& response)
+{
+    std::string outcome;
+    if (response.status == 200 && startsWith(response.body, "{")) {
+        const json parsed = json::parse(response.body, nullptr, false);
+        if (parsed.is_object() && parsed.contains("resultCode") && parsed["resultCode"].is_string())
+            outcome = " " + parsed["resultCode"].get<std::string>();
+    }
+    static std::mutex logMutex;
+    std::lock_guard<std::mutex> lock(logMutex);
+    std::cerr << request.method << " " << request.path << " -> " << response.status << outcome
+              << std::endl;
+}
+
+} // namespace sim

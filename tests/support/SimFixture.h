@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+#include <memory>
+
+namespace sim {
+class Server;
+}
+
+// korvane-platform-sim running inside the test process: a fresh in-memory database seeded
+// with the demo data, test endpoints on, 127.0.0.1 on a free port, served from threads of its
+// own. Ready when the constructor returns; stopped by the destructor.
+class SimFixture {
+public:
+    SimFixture();
+    ~SimFixture();
+    SimFixture(const SimFixture&) = delete;
+    SimFixture& operator=(const SimFixture&) = delete;
+
+    int port() const;
+    QString root() const;                      // "http://127.0.0.1:<port>"
+    QJsonObject demo() const;                  // what --print-demo prints
+
+    // The next `count` requests to path (e.g. "/KorvaneAutoPlatform/client!businessUserLogin")
+    // wait delayMs and answer with status, contentType and body. Status 0 answers normally,
+    // only after the delay. A count of -1 holds until clearFaults().
+    void injectFault(const QString& path, int status, const QString& contentType,
+                     const QByteArray& body, int delayMs = 0, int count = 1);
+    void clearFaults();
+
+    // Every request received so far, oldest first:
+    // {method, path, headers:{name:value}, form:{key:value, a bare key null}, body}.
+    QJsonArray requests() const;
+    void clearRequests();
+    // The newest request whose path ends with pathSuffix, or an empty object.
+    QJsonObject lastRequestTo(const QString& pathSuffix) const;
+
+    sim::Server& server() { return *server_; }
+
+private:
+    std::unique_ptr<sim::Server> server_;
+};
