@@ -1,0 +1,1313 @@
+// The platform simulator's contract, over real HTTP on loopback.
+#include <QtTest>
+
+#include <QCryptographicHash>
+#include <QEventLoop>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <httplib.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "SimFixture.h"
+#include "sim/Server.h"
+#include "sim/Statement.h"
+#include "sim/Store.h"
+
+namespace {
+
+using Fields = QList<QPair<QString, QString>>;
+
+const QString base = QStringLiteral("/KorvaneAutoPlatform/");
+const QString stamp = QStringLiteral("20250101093000");
+
+struct Reply {
+    int status = 0;
+    QString contentType;
+    QByteArray body;
+    QJsonObject json;
+
+    QString code() const { return json.value(QStringLiteral("resultCode")).toString(); }
+    QString desc() const { return json.value(QStringLiteral("resultDesc")).toString(); }
+};
+
+QString md5(const QString& text)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+QString digestOf(const QString& word, const QString& timestamp)
+{
+    return md5(QStringLiteral("VORTEXPLANE") + word + timestamp + QStringLiteral("VORTEXPLANE"));
+}
+
+QByteArray encode(const Fields& fields)
+{
+    QByteArray body;
+    for (const auto& [key, value] : fields) {
+        if (!body.isEmpty())
+            body += '&';
+        body += QUrl::toPercentEncoding(key) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return body;
+}
+
+Reply raw(int port, const QString& method, const QString& path, const QByteArray& body,
+          const QString& contentType = QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"))
+{
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(20, 0);
+    const std::string p = path.toStdString();
+    const std::string b = body.toStdString();
+    const std::string t = contentType.toStdString();
+    httplib::Result result = method == QLatin1String("GET")    ? client.Get(p.c_str())
+                           : method == QLatin1String("DELETE") ? client.Delete(p.c_str())
+                                                               : client.Post(p.c_str(), b, t.c_str());
+    Reply reply;
+    if (!result)
+        return reply;
+    reply.status = result->status;
+    reply.contentType = QString::fromStdString(result->get_header_value("Content-Type"));
+    reply.body = QByteArray::fromStdString(result->body);
+    reply.json = QJsonDocument::fromJson(reply.body).object();
+    return reply;
+}
+
+// Posts fields signed over word with the client's service word for the path.
+Reply call(int port, const QString& action, const QString& service, const QString& word,
+           Fields fields, const QString& timestamp = stamp)
+{
+    fields.prepend({QStringLiteral("service"), service});
+    fields.append({QStringLiteral("timestamp"), timestamp});
+    fields.append({QStringLiteral("digest"), digestOf(word, timestamp)});
+    return raw(port, QStringLiteral("POST"), base + action, encode(fields));
+}
+
+// The operations by the action the client posts to, with their service and digest words.
+struct Operation {
+    QString action;
+    QString service;
+    QString word;
+};
+
+Operation op(const QString& action)
+{
+    const QString name = action.section(QLatin1Char('!'), 1);
+    if (action == QLatin1String("activity!querySourceActivity"))
+        return {action, name, QStringLiteral("useOrder")};
+    if (action == QLatin1String("client!scanQRCode"))
+        return {action, name, QStringLiteral("useOrder")};
+    return {action, name, name};
+}
+
+Reply call(int port, const QString& action, const Fields& fields)
+{
+    const Operation o = op(action);
+    return call(port, o.action, o.service, o.word, fields);
+}
+
+QString code(const SimFixture& sim, const QString& name)
+{
+    return sim.demo().value(QStringLiteral("codes")).toObject().value(name).toString();
+}
+
+QString partner(const SimFixture& sim, const QString& channel)
+{
+    return sim.demo()
+        .value(QStringLiteral("codes")).toObject()
+        .value(QStringLiteral("partnerOrders")).toObject()
+        .value(channel).toString();
+}
+
+QString shopId(const SimFixture& sim, int index)
+{
+    return sim.demo().value(QStringLiteral("shops")).toArray().at(index).toObject()
+        .value(QStringLiteral("userId")).toString();
+}
+
+// The coupon's order number is its payload without the channel suffix.
+QString couponOrder(const SimFixture& sim)
+{
+    return code(sim, QStringLiteral("coupon")).chopped(7);
+}
+
+QString customerUser(const SimFixture& sim)
+{
+    return code(sim, QStringLiteral("customer")).mid(4);
+}
+
+Reply lookup(const SimFixture& sim, const QString& orderNo)
+{
+    return call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                {{QStringLiteral("orderId"), orderNo}});
+}
+
+QString idOf(const SimFixture& sim, const QString& orderNo)
+{
+    return lookup(sim, orderNo).json.value(QStringLiteral("id")).toString();
+}
+
+double balanceOf(const SimFixture& sim, const QString& user)
+{
+    return call(sim.port(), QStringLiteral("gj!accountQuery"), {{QStringLiteral("userName"), user}})
+        .json.value(QStringLiteral("balance")).toDouble(-1);
+}
+
+// Fills in the demo's values for names written as "@name" in the data tables.
+QString resolve(const SimFixture& sim, const QString& value)
+{
+    if (!value.startsWith(QLatin1Char('@')))
+        return value;
+    const QString name = value.mid(1);
+    if (name == QLatin1String("shop"))
+        return shopId(sim, 0);
+    if (name == QLatin1String("shop2"))
+        return shopId(sim, 1);
+    if (name == QLatin1String("couponOrder"))
+        return couponOrder(sim);
+    if (name == QLatin1String("customerUser"))
+        return customerUser(sim);
+    if (name == QLatin1String("md5:123456"))
+        return md5(QStringLiteral("123456"));
+    if (name == QLatin1String("md5:654321"))
+        return md5(QStringLiteral("654321"));
+    if (name == QLatin1String("md5:new"))
+        return md5(QStringLiteral("new-secret"));
+    if (name.startsWith(QLatin1String("partner:")))
+        return partner(sim, name.mid(8));
+    if (name.startsWith(QLatin1String("id:")))
+        return idOf(sim, resolve(sim, QLatin1Char('@') + name.mid(3)));
+    return code(sim, name);
+}
+
+Fields resolve(const SimFixture& sim, const QStringList& pairs)
+{
+    Fields fields;
+    for (int i = 0; i + 1 < pairs.size(); i += 2)
+        fields.append({pairs[i], resolve(sim, pairs[i + 1])});
+    return fields;
+}
+
+int count(sim::Store& store, const char* sql)
+{
+    return store.transaction([&] {
+        sim::Statement query = store.prepare(sql);
+        return query.step() ? static_cast<int>(query.integer(0)) : -1;
+    });
+}
+
+} // namespace
+
+class TestSim : public QObject {
+    Q_OBJECT
+
+private slots:
+    void operationSucceeds_data();
+    void operationSucceeds();
+    void wrongSignatureRefused_data();
+    void wrongSignatureRefused();
+    void consumeRefusedByOrderState_data();
+    void consumeRefusedByOrderState();
+    void secondConsumeRefused_data();
+    void secondConsumeRefused();
+    void pointsConsumeDeductsSeriesPrice_data();
+    void pointsConsumeDeductsSeriesPrice();
+    void pointsConsumeRefused_data();
+    void pointsConsumeRefused();
+    void entitlementIsUsedUp();
+    void shopSeesOnlyItsOwnOrders_data();
+    void shopSeesOnlyItsOwnOrders();
+    void concurrentConsumesSucceedOnce();
+    void appointmentDecisions_data();
+    void appointmentDecisions();
+    void orderListFilters_data();
+    void orderListFilters();
+    void orderListPagesNewestFirst();
+    void orderDetailNeedsMatchingId();
+    void passwordChange();
+    void feedbackAndRecoveryAreStored();
+    void settlementFigures_data();
+    void settlementFigures();
+    void badInputIsRefused_data();
+    void badInputIsRefused();
+    void bodyLimit_data();
+    void bodyLimit();
+    void quotesAndSqlAreData();
+    void demoDataCoversTheCodeKinds();
+    void servesItsOwnPictures();
+    void controlEndpoints();
+    void controlEndpointsNeedControl();
+    void fixtureFaults();
+    void qtClientAcceptsReplies();
+    void programRunsOnItsOwn();
+};
+
+void TestSim::operationSucceeds_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QStringList>("replyKeys");
+
+    QTest::newRow("login") << "client!businessUserLogin"
+        << QStringList{"businessUserName", "demo", "businessPassword", "@md5:123456"}
+        << QStringList{"userId", "userName", "codePic"};
+    QTest::newRow("order list") << "client!businessQueryOrder"
+        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1", "pageSize", "10"}
+        << QStringList{"orders"};
+    QTest::newRow("code lookup") << "client!orderDetailQuery"
+        << QStringList{"orderId", "@platformOrder"} << QStringList{"status"};
+    QTest::newRow("order details") << "client!orderDetailQuery"
+        << QStringList{"orderId", "@consumedOrder", "id", "@id:consumedOrder"}
+        << QStringList{"status", "activityName", "relaMerchant", "userName", "createTime", "useTime", "remark"};
+    QTest::newRow("source") << "client!source"
+        << QStringList{"orderId", "@partner:QLBKAPP"} << QStringList{"company"};
+    QTest::newRow("points balance") << "gj!accountQuery"
+        << QStringList{"userName", "@account1011"} << QStringList{"balance"};
+    QTest::newRow("customer balance") << "gj!accountQuery"
+        << QStringList{"userName", "@customerUser"} << QStringList{"balance"};
+    QTest::newRow("customer services") << "activity!querySourceActivity"
+        << QStringList{"shopId", "@shop", "userName", "@customerUser"} << QStringList{"list"};
+    QTest::newRow("points consume") << "gj!useOrder"
+        << QStringList{"shopId", "@shop", "activityID", "81", "userName", "@account1011"}
+        << QStringList{"id", "orderId"};
+    QTest::newRow("coupon consume") << "gj!useOrder"
+        << QStringList{"shopId", "@shop", "userName", "", "orderId", "@couponOrder"} << QStringList{"id"};
+    QTest::newRow("entitlement consume") << "nc!useOrder"
+        << QStringList{"shopId", "@shop", "userName", "@customerUser", "activityId", "81"}
+        << QStringList{"id", "orderId"};
+    QTest::newRow("direct consume") << "client!useOrder"
+        << QStringList{"orderId", "@directOrder", "shopId", "@shop"} << QStringList{"id"};
+    QTest::newRow("platform consume") << "client!useOrder"
+        << QStringList{"orderId", "@platformOrder", "shopId", "@shop"} << QStringList{"id"};
+    QTest::newRow("partner consume") << "client!useOrder"
+        << QStringList{"orderId", "@partner:PRVMZ", "shopId", "@shop", "activityId", "3000"}
+        << QStringList{"id"};
+    QTest::newRow("catalogue consume") << "client!useOrder"
+        << QStringList{"shopId", "@shop", "activityID", "82", "orderId", "@platformOrder"}
+        << QStringList{"id"};
+    QTest::newRow("1001 consume") << "client!scanQRCode"
+        << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop"} << QStringList{"id"};
+    QTest::newRow("activities") << "activity!activityListQuery"
+        << QStringList{"page", "1", "pageSize", "50"} << QStringList{"list"};
+    QTest::newRow("settlement") << "financial!queryAppShopSettlement"
+        << QStringList{"shopId", "@shop", "status", "5", "setStatus", "", "type", "", "code", "",
+                       "startTime", "20000101", "endTime", "20991231", "page", "1", "pageSize", "1"}
+        << QStringList{"list"};
+    QTest::newRow("change password") << "client!changePassword"
+        << QStringList{"shopId", "@shop", "password", "@md5:123456", "newPassword", "@md5:new"}
+        << QStringList{};
+    QTest::newRow("find password") << "enterprise!getPasswsord"
+        << QStringList{"userName", "demo", "mobile", "13800000001"} << QStringList{};
+    QTest::newRow("feedback") << "client!suggest"
+        << QStringList{"shopId", "@shop", "suggestion", "扫码很快"} << QStringList{};
+    QTest::newRow("appointment") << "order!orderScheduleConfirmed"
+        << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop", "op", "1", "remark", ""}
+        << QStringList{};
+}
+
+void TestSim::operationSucceeds()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, fields);
+    QFETCH(QStringList, replyKeys);
+    SimFixture sim;
+    const Reply reply = call(sim.port(), action, resolve(sim, fields));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.contentType, QStringLiteral("text/plain"));
+    QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
+    for (const QString& key : replyKeys)
+        QVERIFY2(reply.json.contains(key), qPrintable(key + " missing in " + reply.body));
+    for (const char* key : {"orders", "list"}) {
+        if (replyKeys.contains(QLatin1String(key)))
+            QVERIFY2(!reply.json.value(QLatin1String(key)).toArray().isEmpty(), key);
+    }
+}
+
+void TestSim::wrongSignatureRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QString>("timestamp");
+    QTest::addColumn<QString>("digest");   // empty: the MD5 over word and timestamp
+
+    const QString account = QStringLiteral("@account1011");
+    QTest::newRow("other word") << "client!businessUserLogin" << "businessUserLogin" << "useOrder" << stamp << "";
+    QTest::newRow("source query over its service") << "activity!querySourceActivity"
+        << "querySourceActivity" << "querySourceActivity" << stamp << "";
+    QTest::newRow("1001 consume over its service") << "client!scanQRCode" << "scanQRCode" << "scanQRCode" << stamp << "";
+    QTest::newRow("entitlement consume over nc") << "nc!useOrder" << "useOrder" << "nc" << stamp << "";
+    QTest::newRow("account query over another word") << "gj!accountQuery" << "accountQuery" << "balance" << stamp << "";
+    QTest::newRow("13-digit timestamp") << "client!source" << "source" << "source" << "2025010109300" << "";
+    QTest::newRow("timestamp with colons") << "client!source" << "source" << "source" << "20250101:09:30" << "";
+    QTest::newRow("upper-case digest") << "client!source" << "source" << "source" << stamp
+        << digestOf(QStringLiteral("source"), stamp).toUpper();
+    QTest::newRow("no digest") << "client!source" << "source" << "source" << stamp << "-";
+}
+
+void TestSim::wrongSignatureRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QString, service);
+    QFETCH(QString, word);
+    QFETCH(QString, timestamp);
+    QFETCH(QString, digest);
+    SimFixture sim;
+    Fields fields = {{QStringLiteral("service"), service},
+                     {QStringLiteral("shopId"), shopId(sim, 0)},
+                     {QStringLiteral("orderId"), code(sim, QStringLiteral("scanOrder1001"))},
+                     {QStringLiteral("userName"), customerUser(sim)},
+                     {QStringLiteral("activityId"), QStringLiteral("81")},
+                     {QStringLiteral("timestamp"), timestamp}};
+    if (digest != QLatin1String("-"))
+        fields.append({QStringLiteral("digest"), digest.isEmpty() ? digestOf(word, timestamp) : digest});
+    const Reply reply = raw(sim.port(), QStringLiteral("POST"), base + action, encode(fields));
+    QCOMPARE(reply.status, 200);
+    QCOMPARE(reply.code(), QStringLiteral("ERROR_SIGN"));
+    QCOMPARE(reply.desc(), QStringLiteral("签名错误"));
+    // Nothing was consumed.
+    QCOMPARE(lookup(sim, code(sim, QStringLiteral("scanOrder1001"))).json.value(QStringLiteral("status")).toInt(), 1);
+}
+
+void TestSim::consumeRefusedByOrderState_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("desc");
+    QTest::newRow("consumed") << "@consumedOrder" << "该订单已消费";
+    QTest::newRow("refused") << "@refusedOrder" << "该预约已被拒绝";
+    QTest::newRow("expired") << "@expiredOrder" << "该订单已失效";
+    QTest::newRow("cancelled") << "@cancelledOrder" << "该订单已取消";
+    QTest::newRow("unknown") << "880000000999999" << "订单不存在";
+}
+
+void TestSim::consumeRefusedByOrderState()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, desc);
+    SimFixture sim;
+    const Reply reply = call(sim.port(), QStringLiteral("client!useOrder"),
+                             resolve(sim, {"orderId", order, "shopId", "@shop"}));
+    QVERIFY(reply.code() != QLatin1String("SUCCESS"));
+    QCOMPARE(reply.desc(), desc);
+}
+
+void TestSim::secondConsumeRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("order");
+    QTest::newRow("direct") << "client!useOrder" << QStringList{"orderId", "@directOrder", "shopId", "@shop"}
+                            << "@directOrder";
+    QTest::newRow("partner") << "client!useOrder"
+        << QStringList{"orderId", "@partner:TNHG", "shopId", "@shop", "activityId", "81"} << "@partner:TNHG";
+    QTest::newRow("1001") << "client!scanQRCode" << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop"}
+                          << "@scanOrder1001";
+    QTest::newRow("coupon") << "gj!useOrder"
+        << QStringList{"shopId", "@shop", "userName", "", "orderId", "@couponOrder"} << "@couponOrder";
+}
+
+void TestSim::secondConsumeRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, order);
+    SimFixture sim;
+    const Reply first = call(sim.port(), action, resolve(sim, fields));
+    QCOMPARE(first.code(), QStringLiteral("SUCCESS"));
+    const QString orderNo = resolve(sim, order);
+    QCOMPARE(first.json.value(QStringLiteral("id")).toString(), idOf(sim, orderNo));
+
+    const Reply second = call(sim.port(), action, resolve(sim, fields));
+    QCOMPARE(second.code(), QStringLiteral("ERROR_ORDER_USED"));
+    QCOMPARE(second.desc(), QStringLiteral("该订单已消费"));
+
+    // The consume is on record: status, time and shop.
+    const Reply detail = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                              {{QStringLiteral("orderId"), orderNo},
+                               {QStringLiteral("id"), first.json.value(QStringLiteral("id")).toString()}});
+    QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), 5);
+    QVERIFY(!detail.json.value(QStringLiteral("useTime")).toString().isEmpty());
+    QCOMPARE(detail.json.value(QStringLiteral("relaMerchant")).toString(),
+             sim.demo().value(QStringLiteral("shops")).toArray().at(0).toObject()
+                 .value(QStringLiteral("userName")).toString());
+}
+
+void TestSim::pointsConsumeDeductsSeriesPrice_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<double>("price");
+    QTest::addColumn<QString>("name");
+    const struct {
+        const char* service;
+        double p1011;
+        double p1012;
+        const char* name;
+    } table[] = {
+        {"81", 30.5, 33, "洗车(小车)"},     {"3021", 118, -1, "汽车桑拿"},
+        {"4102", -1, 118, "臭氧杀菌"},      {"82", 95, 125, "普通打蜡(小车)"},
+        {"3023", 338, 338, "机器抛光(小车)"}, {"3000", 38, 40, "洗车(大车)"},
+        {"3020", 115, 145, "普通打蜡(大车)"}, {"3024", 428, 428, "机器抛光(大车)"},
+    };
+    for (const auto& row : table) {
+        if (row.p1011 >= 0)
+            QTest::addRow("1011 %s", row.service) << "@account1011" << row.service << row.p1011 << row.name;
+        if (row.p1012 >= 0)
+            QTest::addRow("1012 %s", row.service) << "@account1012" << row.service << row.p1012 << row.name;
+    }
+}
+
+void TestSim::pointsConsumeDeductsSeriesPrice()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, service);
+    QFETCH(double, price);
+    QFETCH(QString, name);
+    SimFixture sim;
+    const QString number = resolve(sim, account);
+    const double before = balanceOf(sim, number);
+    const Reply reply = call(sim.port(), QStringLiteral("gj!useOrder"),
+                             resolve(sim, {"shopId", "@shop", "activityID", service, "userName", account}));
+    QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(balanceOf(sim, number), before - price);
+
+    // The consume made a consumed order of that service, shown in the shop's list first.
+    const QString orderNo = reply.json.value(QStringLiteral("orderId")).toString();
+    const Reply detail = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                              {{QStringLiteral("orderId"), orderNo},
+                               {QStringLiteral("id"), reply.json.value(QStringLiteral("id")).toString()}});
+    QCOMPARE(detail.code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), 5);
+    QCOMPARE(detail.json.value(QStringLiteral("activityName")).toString(), name);
+    QCOMPARE(detail.json.value(QStringLiteral("userName")).toString(), number);
+    const Reply list = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+                            resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1",
+                                          "pageSize", "10"}));
+    QCOMPARE(list.json.value(QStringLiteral("orders")).toArray().first().toObject()
+                 .value(QStringLiteral("orderId")).toString(), orderNo);
+}
+
+void TestSim::pointsConsumeRefused_data()
+{
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("service");
+    QTest::addColumn<QString>("desc");
+    QTest::newRow("empty account") << "@account1011Empty" << "81" << "余额不足";
+    QTest::newRow("sauna for 1012") << "@account1012" << "3021" << "该账户不支持此服务";
+    QTest::newRow("ozone for 1011") << "@account1011" << "4102" << "该账户不支持此服务";
+    QTest::newRow("unknown code") << "@account1011" << "9999" << "该账户不支持此服务";
+    QTest::newRow("unknown account") << "1011999999999999" << "81" << "账户不存在";
+}
+
+void TestSim::pointsConsumeRefused()
+{
+    QFETCH(QString, account);
+    QFETCH(QString, service);
+    QFETCH(QString, desc);
+    SimFixture sim;
+    const QString number = resolve(sim, account);
+    const double before = balanceOf(sim, number);
+    const Reply reply = call(sim.port(), QStringLiteral("gj!useOrder"),
+                             resolve(sim, {"shopId", "@shop", "activityID", service, "userName", account}));
+    QCOMPARE(reply.desc(), desc);
+    QCOMPARE(balanceOf(sim, number), before);
+}
+
+void TestSim::entitlementIsUsedUp()
+{
+    SimFixture sim;
+    const QString user = customerUser(sim);
+    auto services = [&] {
+        QMap<QString, int> types;
+        const Reply reply = call(sim.port(), QStringLiteral("activity!querySourceActivity"),
+                                 resolve(sim, {"shopId", "@shop", "userName", "@customerUser"}));
+        for (const QJsonValue& item : reply.json.value(QStringLiteral("list")).toArray())
+            types[item[QStringLiteral("activityId")].toString()] = item[QStringLiteral("type")].toInt();
+        return types;
+    };
+    QCOMPARE(services().value(QStringLiteral("82")), 0);
+    const Fields consume = resolve(sim, {"shopId", "@shop", "userName", "@customerUser", "activityId", "82"});
+    QCOMPARE(call(sim.port(), QStringLiteral("nc!useOrder"), consume).code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(services().value(QStringLiteral("82")), 1);
+    const Reply again = call(sim.port(), QStringLiteral("nc!useOrder"), consume);
+    QCOMPARE(again.code(), QStringLiteral("ERROR_NO_RESOURCE"));
+    QCOMPARE(again.desc(), QStringLiteral("该服务已无剩余次数"));
+
+    // The second shop offers this customer only its own services.
+    const Reply other = call(sim.port(), QStringLiteral("nc!useOrder"),
+                             resolve(sim, {"shopId", "@shop2", "userName", "@customerUser", "activityId", "3000"}));
+    QCOMPARE(other.code(), QStringLiteral("ERROR_SERVICE"));
+    QVERIFY(user.size() > 0);
+}
+
+void TestSim::shopSeesOnlyItsOwnOrders_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("order");       // must stay in its status
+    QTest::newRow("consume") << "client!useOrder" << QStringList{"orderId", "@platformOrder", "shopId", "@shop2"}
+                             << "@platformOrder";
+    QTest::newRow("1001 consume") << "client!scanQRCode"
+        << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop2"} << "@scanOrder1001";
+    QTest::newRow("coupon consume") << "gj!useOrder"
+        << QStringList{"shopId", "@shop2", "userName", "", "orderId", "@couponOrder"} << "@couponOrder";
+    QTest::newRow("partner consume") << "client!useOrder"
+        << QStringList{"orderId", "@partner:WKDLAPP", "shopId", "@shop2", "activityId", "81"} << "@partner:WKDLAPP";
+    QTest::newRow("confirm") << "order!orderScheduleConfirmed"
+        << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop2", "op", "1", "remark", ""}
+        << "@pendingAppointment";
+    QTest::newRow("refuse") << "order!orderScheduleConfirmed"
+        << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop2", "op", "2", "remark", "满了"}
+        << "@pendingAppointment";
+    QTest::newRow("other way round") << "client!useOrder"
+        << QStringList{"orderId", "@otherShopOrder", "shopId", "@shop"} << "@otherShopOrder";
+}
+
+void TestSim::shopSeesOnlyItsOwnOrders()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, order);
+    SimFixture sim;
+    const QString orderNo = resolve(sim, order);
+    const int before = lookup(sim, orderNo).json.value(QStringLiteral("status")).toInt();
+    const Reply reply = call(sim.port(), action, resolve(sim, fields));
+    QCOMPARE(reply.code(), QStringLiteral("ERROR_ORDER_SHOP"));
+    QCOMPARE(reply.desc(), QStringLiteral("该订单不属于本店"));
+    QCOMPARE(lookup(sim, orderNo).json.value(QStringLiteral("status")).toInt(), before);
+
+    // Neither shop's list shows the other's orders.
+    for (int shop = 0; shop < 2; ++shop) {
+        const Reply list = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+                                {{QStringLiteral("shopId"), shopId(sim, shop)}, {QStringLiteral("orderType"), QStringLiteral("5")},
+                                 {QStringLiteral("querydate"), QString()}, {QStringLiteral("page"), QStringLiteral("1")},
+                                 {QStringLiteral("pageSize"), QStringLiteral("100")}});
+        QStringList numbers;
+        for (const QJsonValue& item : list.json.value(QStringLiteral("orders")).toArray())
+            numbers << item[QStringLiteral("orderId")].toString();
+        QVERIFY(!numbers.isEmpty());
+        QCOMPARE(numbers.contains(code(sim, QStringLiteral("platformOrder"))), shop == 0);
+        QCOMPARE(numbers.contains(code(sim, QStringLiteral("otherShopOrder"))), shop == 1);
+    }
+}
+
+void TestSim::concurrentConsumesSucceedOnce()
+{
+    SimFixture sim;
+    const QByteArray body = encode({{QStringLiteral("service"), QStringLiteral("useOrder")},
+                                    {QStringLiteral("orderId"), code(sim, QStringLiteral("platformOrder"))},
+                                    {QStringLiteral("shopId"), shopId(sim, 0)},
+                                    {QStringLiteral("timestamp"), stamp},
+                                    {QStringLiteral("digest"), digestOf(QStringLiteral("useOrder"), stamp)}});
+    std::atomic<int> succeeded{0};
+    std::atomic<int> refusedAsUsed{0};
+    std::atomic<int> other{0};
+    std::vector<std::thread> threads;
+    const int port = sim.port();
+    for (int i = 0; i < 20; ++i) {
+        threads.emplace_back([&] {
+            const Reply reply = raw(port, QStringLiteral("POST"), base + QStringLiteral("client!useOrder"), body);
+            if (reply.code() == QLatin1String("SUCCESS"))
+                ++succeeded;
+            else if (reply.code() == QLatin1String("ERROR_ORDER_USED"))
+                ++refusedAsUsed;
+            else
+                ++other;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    QCOMPARE(succeeded.load(), 1);
+    QCOMPARE(refusedAsUsed.load(), 19);
+    QCOMPARE(other.load(), 0);
+
+    // Twenty points consumes of 30.5 from 500 leave 500 - 16 × 30.5 = 12 and refuse four.
+    const QByteArray points = encode({{QStringLiteral("service"), QStringLiteral("useOrder")},
+                                      {QStringLiteral("shopId"), shopId(sim, 0)},
+                                      {QStringLiteral("activityID"), QStringLiteral("81")},
+                                      {QStringLiteral("userName"), code(sim, QStringLiteral("account1011"))},
+                                      {QStringLiteral("timestamp"), stamp},
+                                      {QStringLiteral("digest"), digestOf(QStringLiteral("useOrder"), stamp)}});
+    succeeded = 0;
+    std::atomic<int> short_{0};
+    threads.clear();
+    for (int i = 0; i < 20; ++i) {
+        threads.emplace_back([&] {
+            const Reply reply = raw(port, QStringLiteral("POST"), base + QStringLiteral("gj!useOrder"), points);
+            if (reply.code() == QLatin1String("SUCCESS"))
+                ++succeeded;
+            else if (reply.desc() == QStringLiteral("余额不足"))
+                ++short_;
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+    QCOMPARE(succeeded.load(), 16);
+    QCOMPARE(short_.load(), 4);
+    QCOMPARE(balanceOf(sim, code(sim, QStringLiteral("account1011"))), 12.0);
+}
+
+void TestSim::appointmentDecisions_data()
+{
+    QTest::addColumn<QString>("order");
+    QTest::addColumn<QString>("op");
+    QTest::addColumn<QString>("remark");
+    QTest::addColumn<QString>("resultCode");
+    QTest::addColumn<int>("statusAfter");
+    QTest::addColumn<QString>("remarkAfter");
+    QTest::newRow("confirm") << "@pendingAppointment" << "1" << "" << "SUCCESS" << 3 << "希望上午到店";
+    QTest::newRow("refuse") << "@pendingAppointment" << "2" << "当天已约满" << "SUCCESS" << 4 << "当天已约满";
+    QTest::newRow("refuse with a blank") << "@pendingAppointment" << "2" << " " << "SUCCESS" << 4 << " ";
+    QTest::newRow("refuse without reason") << "@pendingAppointment" << "2" << "" << "ERROR_PARAM" << 2 << "希望上午到店";
+    QTest::newRow("unknown decision") << "@pendingAppointment" << "3" << "" << "ERROR_PARAM" << 2 << "希望上午到店";
+    QTest::newRow("not awaiting") << "@platformOrder" << "1" << "" << "ERROR_ORDER_STATUS" << 1 << "";
+    QTest::newRow("refuse consumed") << "@consumedOrder" << "2" << "晚了" << "ERROR_ORDER_STATUS" << 5 << "";
+}
+
+void TestSim::appointmentDecisions()
+{
+    QFETCH(QString, order);
+    QFETCH(QString, op);
+    QFETCH(QString, remark);
+    QFETCH(QString, resultCode);
+    QFETCH(int, statusAfter);
+    QFETCH(QString, remarkAfter);
+    SimFixture sim;
+    const Reply reply = call(sim.port(), QStringLiteral("order!orderScheduleConfirmed"),
+                             resolve(sim, {"orderId", order, "shopId", "@shop", "op", op, "remark", remark}));
+    QCOMPARE(reply.code(), resultCode);
+    QVERIFY(!reply.desc().isEmpty());
+    const Reply detail = lookup(sim, resolve(sim, order));
+    QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), statusAfter);
+    QCOMPARE(detail.json.value(QStringLiteral("remark")).toString(), remarkAfter);
+}
+
+void TestSim::orderListFilters_data()
+{
+    QTest::addColumn<QString>("orderType");
+    QTest::addColumn<QList<int>>("statuses");
+    QTest::newRow("all") << "5" << QList<int>{1, 2, 3, 4, 5, 6, 7};
+    QTest::newRow("awaiting confirmation") << "2" << QList<int>{2};
+    QTest::newRow("to serve") << "3" << QList<int>{3};
+    QTest::newRow("refused") << "4" << QList<int>{4};
+    QTest::newRow("cancelled") << "7" << QList<int>{6, 7};
+}
+
+void TestSim::orderListFilters()
+{
+    QFETCH(QString, orderType);
+    QFETCH(QList<int>, statuses);
+    SimFixture sim;
+    const Reply reply = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+                             resolve(sim, {"shopId", "@shop", "orderType", orderType, "querydate", "",
+                                           "page", "1", "pageSize", "100"}));
+    QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
+    QSet<int> seen;
+    for (const QJsonValue& item : reply.json.value(QStringLiteral("orders")).toArray()) {
+        const QJsonObject order = item.toObject();
+        for (const char* key : {"orderId", "id", "userName", "date", "activityName", "orderStatus"})
+            QVERIFY2(order.contains(QLatin1String(key)), key);
+        QVERIFY(statuses.contains(order.value(QStringLiteral("orderStatus")).toInt()));
+        seen.insert(order.value(QStringLiteral("orderStatus")).toInt());
+    }
+    // The demo has orders of every status.
+    QCOMPARE(seen, QSet<int>(statuses.begin(), statuses.end()));
+    if (orderType == QLatin1String("5"))
+        QVERIFY(reply.json.value(QStringLiteral("orders")).toArray().size() >= 25);
+}
+
+void TestSim::orderListPagesNewestFirst()
+{
+    SimFixture sim;
+    auto page = [&](const QString& number, const QString& size, const QString& date = QString()) {
+        return call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+                    resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", date, "page", number,
+                                  "pageSize", size}))
+            .json.value(QStringLiteral("orders")).toArray();
+    };
+    const QJsonArray all = page(QStringLiteral("1"), QStringLiteral("100"));
+    QJsonArray paged;
+    for (int n = 1; n <= 4; ++n)
+        for (const QJsonValue& item : page(QString::number(n), QStringLiteral("10")))
+            paged.append(item);
+    QCOMPARE(paged, all);
+    QVERIFY(page(QStringLiteral("99"), QStringLiteral("10")).isEmpty());
+    for (int i = 1; i < all.size(); ++i)
+        QVERIFY(all[i - 1][QStringLiteral("date")].toString() >= all[i][QStringLiteral("date")].toString());
+
+    // From a day on: the orders made on or after it, here today's.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+    const QJsonArray fromToday = page(QStringLiteral("1"), QStringLiteral("100"), today);
+    QVERIFY(!fromToday.isEmpty());
+    QVERIFY(fromToday.size() < all.size());
+    for (const QJsonValue& item : fromToday)
+        QVERIFY(item[QStringLiteral("date")].toString().startsWith(QDate::currentDate().toString(Qt::ISODate)));
+    QVERIFY(page(QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("20991231")).isEmpty());
+}
+
+void TestSim::orderDetailNeedsMatchingId()
+{
+    SimFixture sim;
+    const QString consumed = code(sim, QStringLiteral("consumedOrder"));
+    const QString otherId = idOf(sim, code(sim, QStringLiteral("platformOrder")));
+    const Reply wrong = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                             {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), otherId}});
+    QCOMPARE(wrong.desc(), QStringLiteral("订单不存在"));
+    const Reply notNumber = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                                 {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), QStringLiteral("abc")}});
+    QCOMPARE(notNumber.code(), QStringLiteral("ERROR_PARAM"));
+    const Reply right = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                             {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), idOf(sim, consumed)}});
+    QCOMPARE(right.code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(right.json.value(QStringLiteral("status")).toInt(), 5);
+    QCOMPARE(right.json.value(QStringLiteral("orderId")).toString(), consumed);
+}
+
+void TestSim::passwordChange()
+{
+    SimFixture sim;
+    auto login = [&](const QString& password) {
+        return call(sim.port(), QStringLiteral("client!businessUserLogin"),
+                    {{QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                     {QStringLiteral("businessPassword"), md5(password)}});
+    };
+    QCOMPARE(login(QStringLiteral("123456")).code(), QStringLiteral("SUCCESS"));
+    const Reply wrongOld = call(sim.port(), QStringLiteral("client!changePassword"),
+                                resolve(sim, {"shopId", "@shop", "password", "@md5:654321", "newPassword", "@md5:new"}));
+    QCOMPARE(wrongOld.desc(), QStringLiteral("原密码错误"));
+    const Reply plain = call(sim.port(), QStringLiteral("client!changePassword"),
+                             resolve(sim, {"shopId", "@shop", "password", "@md5:123456", "newPassword", "new-secret"}));
+    QCOMPARE(plain.code(), QStringLiteral("ERROR_PARAM"));
+    const Reply changed = call(sim.port(), QStringLiteral("client!changePassword"),
+                               resolve(sim, {"shopId", "@shop", "password", "@md5:123456", "newPassword", "@md5:new"}));
+    QCOMPARE(changed.code(), QStringLiteral("SUCCESS"));
+    const Reply old = login(QStringLiteral("123456"));
+    QCOMPARE(old.code(), QStringLiteral("ERROR_LOGIN"));
+    QCOMPARE(old.desc(), QStringLiteral("账号或密码错误"));
+    QCOMPARE(login(QStringLiteral("new-secret")).code(), QStringLiteral("SUCCESS"));
+    // Only the MD5 is kept.
+    QCOMPARE(count(sim.server().store(), "SELECT count(*) FROM shops WHERE password_md5 = 'new-secret'"), 0);
+    // The plain password is no password.
+    const Reply plainLogin = call(sim.port(), QStringLiteral("client!businessUserLogin"),
+                                  {{QStringLiteral("businessUserName"), QStringLiteral("demo2")},
+                                   {QStringLiteral("businessPassword"), QStringLiteral("654321")}});
+    QCOMPARE(plainLogin.code(), QStringLiteral("ERROR_LOGIN"));
+}
+
+void TestSim::feedbackAndRecoveryAreStored()
+{
+    SimFixture sim;
+    QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"),
+                  resolve(sim, {"shopId", "@shop", "suggestion", "希望增加夜间模式"})).code(),
+             QStringLiteral("SUCCESS"));
+    QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"),
+                  resolve(sim, {"shopId", "@shop", "suggestion", ""})).code(),
+             QStringLiteral("ERROR_PARAM"));
+    QCOMPARE(count(sim.server().store(),
+                   "SELECT count(*) FROM feedback WHERE suggestion = '希望增加夜间模式' AND shop_id = 10001"), 1);
+
+    const Reply wrongMobile = call(sim.port(), QStringLiteral("enterprise!getPasswsord"),
+                                   {{QStringLiteral("userName"), QStringLiteral("demo")},
+                                    {QStringLiteral("mobile"), QStringLiteral("13800000002")}});
+    QCOMPARE(wrongMobile.desc(), QStringLiteral("用户名或手机号不正确"));
+    QCOMPARE(count(sim.server().store(), "SELECT count(*) FROM outbox"), 0);
+    QCOMPARE(call(sim.port(), QStringLiteral("enterprise!getPasswsord"),
+                  {{QStringLiteral("userName"), QStringLiteral("demo")},
+                   {QStringLiteral("mobile"), QStringLiteral("13800000001")}}).code(),
+             QStringLiteral("SUCCESS"));
+    QCOMPARE(count(sim.server().store(),
+                   "SELECT count(*) FROM outbox WHERE account = 'demo' AND mobile = '13800000001'"), 1);
+}
+
+void TestSim::settlementFigures_data()
+{
+    QTest::addColumn<QString>("setStatus");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<QString>("where");   // the same figures counted straight from the store
+    QTest::newRow("all") << "" << "" << "" << "1";
+    QTest::newRow("settled") << "1" << "" << "" << "o.settled = 1";
+    QTest::newRow("unsettled") << "0" << "" << "" << "o.settled = 0";
+    QTest::newRow("platform activities") << "" << "1" << "" << "a.type = '1'";
+    QTest::newRow("one activity") << "" << "1" << "A002" << "a.code = 'A002'";
+    QTest::newRow("points, unsettled") << "0" << "2" << "B001" << "a.code = 'B001' AND o.settled = 0";
+}
+
+void TestSim::settlementFigures()
+{
+    QFETCH(QString, setStatus);
+    QFETCH(QString, type);
+    QFETCH(QString, code);
+    QFETCH(QString, where);
+    SimFixture sim;
+    // Today's consume counts too.
+    QCOMPARE(call(sim.port(), QStringLiteral("gj!useOrder"),
+                  resolve(sim, {"shopId", "@shop", "activityID", "81", "userName", "@account1012"})).code(),
+             QStringLiteral("SUCCESS"));
+    const QDate today = QDate::currentDate();
+    const Reply reply = call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
+                             resolve(sim, {"shopId", "@shop", "status", "5", "setStatus", setStatus, "type", type,
+                                           "code", code, "startTime", today.addDays(-10).toString("yyyyMMdd"),
+                                           "endTime", today.toString("yyyyMMdd"), "page", "1", "pageSize", "1"}));
+    QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
+    int total = 0;
+    QSet<QString> names;
+    for (const QJsonValue& item : reply.json.value(QStringLiteral("list")).toArray()) {
+        QVERIFY(!item[QStringLiteral("name")].toString().isEmpty());
+        QVERIFY(item[QStringLiteral("count")].toInt() > 0);
+        QVERIFY(!names.contains(item[QStringLiteral("name")].toString()));
+        names.insert(item[QStringLiteral("name")].toString());
+        total += item[QStringLiteral("count")].toInt();
+    }
+    const QByteArray sql = "SELECT count(*) FROM orders o JOIN activities a ON a.id = o.activity_id "
+                           "WHERE o.shop_id = 10001 AND o.status = 5 AND " + where.toUtf8();
+    const int expected = count(sim.server().store(), sql.constData());
+    QVERIFY(expected > 0);
+    QCOMPARE(total, expected);
+
+    // Nothing before the demo's first order; a reversed range is empty, not an error.
+    for (const auto& [from, to] : {std::pair{QStringLiteral("20000101"), QStringLiteral("20000131")},
+                                   std::pair{today.toString("yyyyMMdd"), today.addDays(-3).toString("yyyyMMdd")}}) {
+        const Reply empty = call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
+                                 resolve(sim, {"shopId", "@shop", "status", "5", "setStatus", setStatus, "type", type,
+                                               "code", code, "startTime", from, "endTime", to, "page", "1",
+                                               "pageSize", "1"}));
+        QCOMPARE(empty.code(), QStringLiteral("SUCCESS"));
+        QVERIFY(empty.json.value(QStringLiteral("list")).toArray().isEmpty());
+    }
+}
+
+void TestSim::badInputIsRefused_data()
+{
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("fields");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("missing shop") << "client!useOrder" << QStringList{"orderId", "@platformOrder"} << "shopId";
+    QTest::newRow("empty order") << "client!useOrder" << QStringList{"orderId", "", "shopId", "@shop"} << "orderId";
+    QTest::newRow("shop not a number") << "client!useOrder"
+        << QStringList{"orderId", "@platformOrder", "shopId", "10001 OR 1=1"} << "shopId";
+    QTest::newRow("page not a number") << "client!businessQueryOrder"
+        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "one", "pageSize", "10"} << "page";
+    QTest::newRow("page zero") << "client!businessQueryOrder"
+        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "0", "pageSize", "10"} << "page";
+    QTest::newRow("huge page size") << "client!businessQueryOrder"
+        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1", "pageSize", "99999999999"}
+        << "pageSize";
+    QTest::newRow("unknown order type") << "client!businessQueryOrder"
+        << QStringList{"shopId", "@shop", "orderType", "x", "querydate", "", "page", "1", "pageSize", "10"} << "orderType";
+    QTest::newRow("bad query date") << "client!businessQueryOrder"
+        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "20250230", "page", "1", "pageSize", "10"}
+        << "querydate";
+    QTest::newRow("bad start date") << "financial!queryAppShopSettlement"
+        << QStringList{"shopId", "@shop", "status", "5", "setStatus", "", "type", "", "code", "",
+                       "startTime", "2025年01月01日", "endTime", "20250101", "page", "1", "pageSize", "1"}
+        << "startTime";
+    QTest::newRow("bad settlement status") << "financial!queryAppShopSettlement"
+        << QStringList{"shopId", "@shop", "status", "5", "setStatus", "2", "type", "", "code", "",
+                       "startTime", "20250101", "endTime", "20250101", "page", "1", "pageSize", "1"}
+        << "setStatus";
+    QTest::newRow("partner service not a wash") << "client!useOrder"
+        << QStringList{"orderId", "@partner:QLBKAPP", "shopId", "@shop", "activityId", "82"} << "activityId";
+    QTest::newRow("unknown shop") << "client!useOrder"
+        << QStringList{"orderId", "@platformOrder", "shopId", "999"} << "shopId";
+    QTest::newRow("unknown customer") << "activity!querySourceActivity"
+        << QStringList{"shopId", "@shop", "userName", "nobody"} << "userName";
+}
+
+void TestSim::badInputIsRefused()
+{
+    QFETCH(QString, action);
+    QFETCH(QStringList, fields);
+    QFETCH(QString, field);
+    SimFixture sim;
+    const Reply reply = call(sim.port(), action, resolve(sim, fields));
+    QCOMPARE(reply.status, 200);
+    QVERIFY2(reply.code().startsWith(QLatin1String("ERROR_")), reply.body.constData());
+    QVERIFY(!reply.desc().isEmpty());
+    QCOMPARE(reply.json.value(QStringLiteral("field")).toString(), field);
+    QCOMPARE(lookup(sim, code(sim, QStringLiteral("platformOrder"))).json.value(QStringLiteral("status")).toInt(), 1);
+}
+
+void TestSim::bodyLimit_data()
+{
+    QTest::addColumn<QString>("method");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("contentType");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("resultCode");
+
+    const QString form = QStringLiteral("application/x-www-form-urlencoded; charset=utf-8");
+    const QString suggest = base + QStringLiteral("client!suggest");
+    QTest::newRow("unknown operation") << "POST" << base + "client!noSuchThing" << QByteArray("a=b") << form << 404
+                                       << "ERROR_NOT_FOUND";
+    QTest::newRow("outside the platform") << "POST" << "/" << QByteArray() << form << 404 << "ERROR_NOT_FOUND";
+    QTest::newRow("operation by GET") << "GET" << suggest << QByteArray() << form << 404 << "ERROR_NOT_FOUND";
+    QTest::newRow("over 64 KiB") << "POST" << suggest << QByteArray(64 * 1024 + 1, 'a') << form << 413
+                                 << "ERROR_TOO_LARGE";
+    // Up to the limit a body is read and judged on its fields (this one is unsigned).
+    QTest::newRow("64 KiB") << "POST" << suggest << QByteArray(64 * 1024, 'a') << form << 200 << "ERROR_SIGN";
+    QTest::newRow("JSON body") << "POST" << suggest << QByteArray("{\"service\":\"suggest\"}")
+                               << "application/json" << 200 << "ERROR_PARAM";
+    QTest::newRow("noise") << "POST" << suggest << QByteArray("&&==&%zz%&=&\xff\xfe\x00=\x01", 16) << form << 200
+                           << "ERROR_SIGN";
+}
+
+void TestSim::bodyLimit()
+{
+    QFETCH(QString, method);
+    QFETCH(QString, path);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, contentType);
+    QFETCH(int, status);
+    QFETCH(QString, resultCode);
+    SimFixture sim;
+    const Reply reply = raw(sim.port(), method, path, body, contentType);
+    QCOMPARE(reply.status, status);
+    QCOMPARE(reply.code(), resultCode);
+    QVERIFY(!reply.desc().isEmpty());
+    // Still answering.
+    QCOMPARE(lookup(sim, code(sim, QStringLiteral("platformOrder"))).code(), QStringLiteral("SUCCESS"));
+}
+
+void TestSim::quotesAndSqlAreData()
+{
+    SimFixture sim;
+    const QStringList hostile = {QStringLiteral("' OR '1'='1"), QStringLiteral("demo'--"),
+                                 QStringLiteral("x'); DROP TABLE orders; --"), QStringLiteral("\"\\%_*")};
+    for (const QString& text : hostile) {
+        QCOMPARE(call(sim.port(), QStringLiteral("client!businessUserLogin"),
+                      {{QStringLiteral("businessUserName"), text},
+                       {QStringLiteral("businessPassword"), QStringLiteral("' OR '1'='1")}}).code(),
+                 QStringLiteral("ERROR_LOGIN"));
+        QCOMPARE(lookup(sim, text).desc(), QStringLiteral("订单不存在"));
+        QCOMPARE(call(sim.port(), QStringLiteral("gj!accountQuery"), {{QStringLiteral("userName"), text}}).desc(),
+                 QStringLiteral("账户不存在"));
+        QCOMPARE(call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
+                      resolve(sim, {"shopId", "@shop", "status", "5", "setStatus", "", "type", text, "code", text,
+                                    "startTime", "20000101", "endTime", "20991231", "page", "1", "pageSize", "1"}))
+                     .json.value(QStringLiteral("list")).toArray().size(), 0);
+    }
+    // A feedback text with quotes is kept as written.
+    const QString quoted = QStringLiteral("it's \"fine\"'); DELETE FROM shops; --");
+    QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"),
+                  resolve(sim, {"shopId", "@shop", "suggestion", quoted})).code(), QStringLiteral("SUCCESS"));
+    sim::Store& store = sim.server().store();
+    QCOMPARE(store.transaction([&] {
+                 sim::Statement query = store.prepare("SELECT suggestion FROM feedback");
+                 return query.step() ? QString::fromStdString(query.text(0)) : QString();
+             }),
+             quoted);
+    QCOMPARE(count(store, "SELECT count(*) FROM shops"), 2);
+    QVERIFY(count(store, "SELECT count(*) FROM orders") >= 25);
+}
+
+void TestSim::demoDataCoversTheCodeKinds()
+{
+    SimFixture sim;
+    const QJsonObject demo = sim.demo();
+    const QJsonArray shops = demo.value(QStringLiteral("shops")).toArray();
+    QCOMPARE(shops.size(), 2);
+    const QStringList accounts = {QStringLiteral("demo"), QStringLiteral("demo2")};
+    const QStringList passwords = {QStringLiteral("123456"), QStringLiteral("654321")};
+    for (int i = 0; i < 2; ++i) {
+        const QJsonObject shop = shops[i].toObject();
+        QCOMPARE(shop.value(QStringLiteral("account")).toString(), accounts[i]);
+        QCOMPARE(shop.value(QStringLiteral("password")).toString(), passwords[i]);
+        const Reply login = call(sim.port(), QStringLiteral("client!businessUserLogin"),
+                                 {{QStringLiteral("businessUserName"), accounts[i]},
+                                  {QStringLiteral("businessPassword"), md5(passwords[i])}});
+        QCOMPARE(login.json.value(QStringLiteral("userId")).toString(), shop.value(QStringLiteral("userId")).toString());
+        QCOMPARE(login.json.value(QStringLiteral("userName")).toString(), shop.value(QStringLiteral("userName")).toString());
+    }
+
+    // Every order code looks up with the status its name says.
+    const QList<QPair<QString, int>> orders = {
+        {code(sim, "directOrder"), 1}, {code(sim, "platformOrder"), 1}, {code(sim, "scanOrder1001"), 1},
+        {couponOrder(sim), 1}, {code(sim, "consumedOrder"), 5}, {code(sim, "refusedOrder"), 4},
+        {code(sim, "expiredOrder"), 6}, {code(sim, "cancelledOrder"), 7}, {code(sim, "pendingAppointment"), 2},
+        {partner(sim, "QLBKAPP"), 1}, {partner(sim, "PRVMZ"), 1}, {partner(sim, "WKDLAPP"), 1},
+        {partner(sim, "TNHG"), 1}};
+    for (const auto& [number, status] : orders)
+        QCOMPARE(lookup(sim, number).json.value(QStringLiteral("status")).toInt(), status);
+
+    // Payload kinds: the prefixes and lengths the client tells them apart by.
+    QVERIFY(code(sim, "directOrder").startsWith(QLatin1String("1009ZX000000")));
+    QVERIFY(code(sim, "scanOrder1001").startsWith(QLatin1String("1001")));
+    QVERIFY(partner(sim, "TNHG").startsWith(QLatin1String("TNHG")));
+    QCOMPARE(code(sim, "coupon").size(), 31);
+    QVERIFY(code(sim, "coupon").endsWith(QLatin1String("RMTPXWE")));
+    QVERIFY(code(sim, "customer").startsWith(QLatin1String("1013")));
+    for (const char* name : {"account1011", "account1011Empty"})
+        QVERIFY(code(sim, name).startsWith(QLatin1String("1011")) && code(sim, name).size() == 16);
+    QVERIFY(code(sim, "account1012").startsWith(QLatin1String("1012")) && code(sim, "account1012").size() == 16);
+    QCOMPARE(balanceOf(sim, code(sim, "account1011Empty")), 0.0);
+    QVERIFY(balanceOf(sim, code(sim, "account1012")) > 0);
+    // Typed codes of 16 characters other than accounts go nowhere in the code entry.
+    for (const auto& [number, status] : orders)
+        QVERIFY2(number.size() != 16, qPrintable(number));
+
+    // The channel of each partner order; none for a plain one.
+    for (const QString& channel : {QStringLiteral("QLBKAPP"), QStringLiteral("PRVMZ"), QStringLiteral("WKDLAPP")})
+        QCOMPARE(call(sim.port(), QStringLiteral("client!source"), {{QStringLiteral("orderId"), partner(sim, channel)}})
+                     .json.value(QStringLiteral("company")).toString(), channel);
+    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), {{QStringLiteral("orderId"), code(sim, "platformOrder")}})
+                 .json.value(QStringLiteral("company")).toString(), QString());
+
+    // The customer has small-car, big-car and other services, one of them used up.
+    const Reply services = call(sim.port(), QStringLiteral("activity!querySourceActivity"),
+                                resolve(sim, {"shopId", "@shop", "userName", "@customerUser"}));
+    QSet<QString> sizes;
+    int usedUp = 0;
+    for (const QJsonValue& item : services.json.value(QStringLiteral("list")).toArray()) {
+        for (const char* key : {"activityId", "activityName", "activitySize", "usePrice", "imagePath", "type"})
+            QVERIFY2(item.toObject().contains(QLatin1String(key)), key);
+        sizes.insert(item[QStringLiteral("activitySize")].toString());
+        usedUp += item[QStringLiteral("type")].toInt() == 1 ? 1 : 0;
+    }
+    QCOMPARE(sizes, (QSet<QString>{QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("2")}));
+    QCOMPARE(usedUp, 1);
+
+    // Five activities, codes written type|code.
+    const QJsonArray activities = call(sim.port(), QStringLiteral("activity!activityListQuery"),
+                                       {{QStringLiteral("page"), QStringLiteral("1")},
+                                        {QStringLiteral("pageSize"), QStringLiteral("50")}})
+                                      .json.value(QStringLiteral("list")).toArray();
+    QCOMPARE(activities.size(), 5);
+    for (const QJsonValue& item : activities)
+        QCOMPARE(item[QStringLiteral("code")].toString().count(QLatin1Char('|')), 1);
+
+    // Orders spread over the last ten days.
+    const QJsonArray all = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+                                resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1",
+                                              "pageSize", "100"})).json.value(QStringLiteral("orders")).toArray();
+    QSet<QString> days;
+    for (const QJsonValue& item : all)
+        days.insert(item[QStringLiteral("date")].toString().left(10));
+    QVERIFY(days.size() >= 8);
+    QVERIFY(*std::min_element(days.begin(), days.end())
+            >= QDate::currentDate().addDays(-10).toString(Qt::ISODate));
+}
+
+void TestSim::servesItsOwnPictures()
+{
+    SimFixture sim;
+    const Reply login = call(sim.port(), QStringLiteral("client!businessUserLogin"),
+                             {{QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                              {QStringLiteral("businessPassword"), md5(QStringLiteral("123456"))}});
+    const QUrl codePic(login.json.value(QStringLiteral("codePic")).toString());
+    QCOMPARE(codePic.host(), QStringLiteral("127.0.0.1"));
+    QCOMPARE(codePic.port(), sim.port());
+    const QByteArray pngSignature("\x89PNG\r\n\x1a\n", 8);
+    Reply picture = raw(sim.port(), QStringLiteral("GET"), codePic.path(), {});
+    QCOMPARE(picture.status, 200);
+    QCOMPARE(picture.contentType, QStringLiteral("image/png"));
+    QVERIFY(picture.body.startsWith(pngSignature));
+
+    const Reply services = call(sim.port(), QStringLiteral("activity!querySourceActivity"),
+                                resolve(sim, {"shopId", "@shop", "userName", "@customerUser"}));
+    for (const QJsonValue& item : services.json.value(QStringLiteral("list")).toArray()) {
+        const QUrl image(item[QStringLiteral("imagePath")].toString());
+        QCOMPARE(image.port(), sim.port());
+        picture = raw(sim.port(), QStringLiteral("GET"), image.path(), {});
+        QCOMPARE(picture.status, 200);
+        QVERIFY(picture.body.startsWith(pngSignature));
+    }
+    picture = raw(sim.port(), QStringLiteral("GET"),
+                  QStringLiteral("/sim/code.png?payload=") + code(sim, QStringLiteral("customer")), {});
+    QVERIFY(picture.body.startsWith(pngSignature));
+    QCOMPARE(raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/shop/99/qr.png"), {}).status, 404);
+    QCOMPARE(raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/images/../qr.png"), {}).status, 404);
+}
+
+void TestSim::controlEndpoints()
+{
+    SimFixture sim;
+    const QString login = base + QStringLiteral("client!businessUserLogin");
+    const QJsonObject fault{{"path", login}, {"status", 500}, {"contentType", "text/html"},
+                            {"body", "<h1>down</h1>"}, {"count", 2}};
+    Reply set = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"),
+                    QJsonDocument(fault).toJson(), QStringLiteral("application/json"));
+    QCOMPARE(set.status, 200);
+    for (int i = 0; i < 2; ++i) {
+        const Reply faulted = raw(sim.port(), QStringLiteral("POST"), login, "service=businessUserLogin");
+        QCOMPARE(faulted.status, 500);
+        QCOMPARE(faulted.contentType, QStringLiteral("text/html"));
+        QCOMPARE(faulted.body, QByteArray("<h1>down</h1>"));
+    }
+    QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "service=businessUserLogin").status, 200);
+
+    // Cleared faults answer no more; a broken fault is refused.
+    raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"),
+        QJsonDocument(QJsonObject{{"path", login}, {"status", 503}, {"count", -1}}).toJson(),
+        QStringLiteral("application/json"));
+    QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "").status, 503);
+    QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "").status, 503);
+    QCOMPARE(raw(sim.port(), QStringLiteral("DELETE"), QStringLiteral("/__sim/faults"), {}).status, 200);
+    QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "").status, 200);
+    for (const QByteArray& broken : {QByteArray("not json"), QByteArray("{\"status\":500}"),
+                                     QByteArray("{\"path\":\"/x\",\"status\":\"500\"}"),
+                                     QByteArray("{\"path\":\"/x\",\"status\":42}")})
+        QCOMPARE(raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), broken,
+                     QStringLiteral("application/json")).status, 400);
+
+    // The requests so far, as sent; control requests are not among them.
+    sim.clearRequests();
+    const Reply lookedUp = call(sim.port(), QStringLiteral("client!source"),
+                                {{QStringLiteral("orderId"), QStringLiteral("a b&c=d")}});
+    QCOMPARE(lookedUp.status, 200);
+    raw(sim.port(), QStringLiteral("POST"), base + QStringLiteral("client!source"), "service=source&orderId&x=");
+    const Reply listed = raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {});
+    QCOMPARE(listed.status, 200);
+    const QJsonArray requests = QJsonDocument::fromJson(listed.body).array();
+    QCOMPARE(requests.size(), 2);
+    const QJsonObject first = requests[0].toObject();
+    QCOMPARE(first.value(QStringLiteral("method")).toString(), QStringLiteral("POST"));
+    QCOMPARE(first.value(QStringLiteral("path")).toString(), base + QStringLiteral("client!source"));
+    QCOMPARE(first.value(QStringLiteral("form")).toObject().value(QStringLiteral("orderId")).toString(),
+             QStringLiteral("a b&c=d"));
+    QCOMPARE(first.value(QStringLiteral("headers")).toObject().value(QStringLiteral("Content-Type")).toString(),
+             QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    // A bare key (the client's JSON null) is listed as null, an empty value as "".
+    const QJsonObject bare = requests[1].toObject().value(QStringLiteral("form")).toObject();
+    QVERIFY(bare.value(QStringLiteral("orderId")).isNull());
+    QCOMPARE(bare.value(QStringLiteral("x")).toString(QStringLiteral("?")), QString());
+    QCOMPARE(QJsonValue(requests), QJsonValue(sim.requests()));
+    QCOMPARE(raw(sim.port(), QStringLiteral("DELETE"), QStringLiteral("/__sim/requests"), {}).status, 200);
+    QVERIFY(sim.requests().isEmpty());
+}
+
+void TestSim::controlEndpointsNeedControl()
+{
+    sim::Server::Config config;
+    config.port = 0;
+    sim::Server server(config);
+    server.start();
+    QCOMPARE(raw(server.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {}).status, 404);
+    QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"),
+                 R"({"path":"/KorvaneAutoPlatform/client!source","status":500})", QStringLiteral("application/json"))
+                 .status, 404);
+    QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/KorvaneAutoPlatform/client!source"), {})
+                 .status, 200);
+}
+
+void TestSim::fixtureFaults()
+{
+    SimFixture sim;
+    const QString path = base + QStringLiteral("client!source");
+    const Fields fields = {{QStringLiteral("orderId"), code(sim, QStringLiteral("platformOrder"))}};
+
+    sim.injectFault(path, 200, QStringLiteral("application/json"), R"({"resultCode":"SUCCESS"})");
+    Reply reply = call(sim.port(), QStringLiteral("client!source"), fields);
+    QCOMPARE(reply.contentType, QStringLiteral("application/json"));
+    QCOMPARE(reply.body, QByteArray(R"({"resultCode":"SUCCESS"})"));
+
+    // Status 0: the normal answer, later.
+    sim.injectFault(path, 0, QString(), {}, 300);
+    QElapsedTimer timer;
+    timer.start();
+    reply = call(sim.port(), QStringLiteral("client!source"), fields);
+    QVERIFY(timer.elapsed() >= 300);
+    QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
+    QVERIFY(reply.json.contains(QStringLiteral("company")));
+
+    // Faults of one path queue up in order; other paths are untouched.
+    sim.injectFault(path, 500, QStringLiteral("text/plain"), "first");
+    sim.injectFault(path, 502, QStringLiteral("text/plain"), "second", 0, 2);
+    QCOMPARE(lookup(sim, code(sim, QStringLiteral("platformOrder"))).code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), fields).status, 500);
+    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), fields).status, 502);
+    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), fields).status, 502);
+    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), fields).status, 200);
+
+    sim.injectFault(path, 500, QStringLiteral("text/plain"), {}, 0, 5);
+    sim.clearFaults();
+    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), fields).status, 200);
+
+    // Faulted requests are on record like any other.
+    const QJsonObject last = sim.lastRequestTo(QStringLiteral("!source"));
+    QCOMPARE(last.value(QStringLiteral("form")).toObject().value(QStringLiteral("orderId")).toString(),
+             code(sim, QStringLiteral("platformOrder")));
+    QVERIFY(sim.lastRequestTo(QStringLiteral("!nothing")).isEmpty());
+}
+
+void TestSim::qtClientAcceptsReplies()
+{
+    // The client's HTTP stack reads the reply type as exactly "text/plain" and decodes the body.
+    SimFixture sim;
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(sim.root() + base + QStringLiteral("client!businessUserLogin")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
+    QNetworkReply* reply = network.post(
+        request, encode({{QStringLiteral("businessPassword"), md5(QStringLiteral("123456"))},
+                         {QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                         {QStringLiteral("digest"), digestOf(QStringLiteral("businessUserLogin"), stamp)},
+                         {QStringLiteral("service"), QStringLiteral("businessUserLogin")},
+                         {QStringLiteral("timestamp"), stamp}}));
+    QSignalSpy finished(reply, &QNetworkReply::finished);
+    QVERIFY(finished.wait(10000));
+    QCOMPARE(reply->error(), QNetworkReply::NoError);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    QCOMPARE(reply->header(QNetworkRequest::ContentTypeHeader).toString(), QStringLiteral("text/plain"));
+    const QJsonObject json = QJsonDocument::fromJson(reply->readAll()).object();
+    QCOMPARE(json.value(QStringLiteral("userName")).toString(), QStringLiteral("科瓦内汽车服务(演示店)"));
+    reply->deleteLater();
+}
+
+void TestSim::programRunsOnItsOwn()
+{
+    SimFixture reference;
+
+    QProcess print;
+    print.start(QStringLiteral(KORVANE_SIM_PROGRAM), {QStringLiteral("--print-demo")});
+    QVERIFY(print.waitForFinished(10000));
+    QCOMPARE(print.exitCode(), 0);
+    QCOMPARE(QJsonDocument::fromJson(print.readAllStandardOutput()).object(), reference.demo());
+
+    QProcess wrong;
+    wrong.start(QStringLiteral(KORVANE_SIM_PROGRAM), {QStringLiteral("--port"), QStringLiteral("http")});
+    QVERIFY(wrong.waitForFinished(10000));
+    QCOMPARE(wrong.exitCode(), 2);
+
+    // A database file keeps its state across runs.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString db = dir.filePath(QStringLiteral("sim.sqlite"));
+    for (int run = 0; run < 2; ++run) {
+        QProcess server;
+        server.start(QStringLiteral(KORVANE_SIM_PROGRAM),
+                     {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db,
+                      QStringLiteral("--quiet")});
+        QVERIFY(server.waitForStarted(10000));
+        QVERIFY(server.waitForReadyRead(10000));
+        const QUrl root(QString::fromUtf8(server.readLine()).trimmed());
+        QCOMPARE(root.scheme(), QStringLiteral("http"));
+        QCOMPARE(root.host(), QStringLiteral("127.0.0.1"));
+        QVERIFY(root.port() > 0);
+        const Reply reply = call(root.port(), QStringLiteral("client!useOrder"),
+                                 {{QStringLiteral("orderId"), code(reference, QStringLiteral("directOrder"))},
+                                  {QStringLiteral("shopId"), shopId(reference, 0)}});
+        QCOMPARE(reply.contentType, QStringLiteral("text/plain"));
+        QCOMPARE(reply.code(), run == 0 ? QStringLiteral("SUCCESS") : QStringLiteral("ERROR_ORDER_USED"));
+        // Test endpoints are off unless asked for.
+        QCOMPARE(raw(root.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {}).status, 404);
+        server.terminate();
+        QVERIFY(server.waitForFinished(10000));
+        QCOMPARE(server.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(server.exitCode(), 0);
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSim)
+#include "test_sim.moc"
