@@ -113,6 +113,8 @@ private slots:
 
     void workerDeliversOnMainThread();
     void workerNewestFrameWins();
+    void workerResetDiscardsEarlierFrames_data();
+    void workerResetDiscardsEarlierFrames();
     void workerDestroyedWithFramesPending();
 
     void toolRoundTrip_data();
@@ -299,6 +301,41 @@ void TestCodeReader::workerNewestFrameWins()
     QTRY_COMPARE_WITH_TIMEOUT(worker.decodedFrames() + worker.droppedFrames(), quint64(kBurst), 30000);
     QCOMPARE(quint64(decoded.size()), worker.decodedFrames());
     QVERIFY(!reported.contains(QString()));
+}
+
+void TestCodeReader::workerResetDiscardsEarlierFrames_data()
+{
+    QTest::addColumn<bool>("waitForFirstDecode");
+    // Without waiting, the reset usually lands while the first frame is being decoded.
+    QTest::newRow("reset during the first decode") << false;
+    QTest::newRow("reset before the first result is delivered") << true;
+}
+
+void TestCodeReader::workerResetDiscardsEarlierFrames()
+{
+    QFETCH(bool, waitForFirstDecode);
+    DecodeWorker worker;
+    QList<DecodedSymbol> delivered;
+    connect(&worker, &DecodeWorker::symbolsDecoded, this,
+            [&](const QList<DecodedSymbol> &symbols) { delivered += qrSymbols(symbols); });
+    QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);
+    const QImage frame = codeFrame(QStringLiteral("1011000012345678"));
+
+    worker.submitFrame(frame);
+    if (waitForFirstDecode) {
+        // Decoded and queued, but not delivered: no events are processed here.
+        while (worker.decodedFrames() == 0)
+            QThread::usleep(200);
+    } else {
+        QThread::msleep(2);
+    }
+    // The first frame's result must not come back after the reset, and the same code right
+    // after it is new again, even if the first decode filled the cache meanwhile.
+    worker.reset();
+    worker.submitFrame(frame);
+    QTRY_COMPARE_WITH_TIMEOUT(worker.decodedFrames() + worker.droppedFrames(), quint64(2), 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(quint64(decoded.size()), worker.decodedFrames(), 30000);
+    QCOMPARE(delivered.size(), 1);
 }
 
 void TestCodeReader::workerDestroyedWithFramesPending()

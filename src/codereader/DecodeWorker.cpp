@@ -4,6 +4,8 @@
 
 #include <QMutexLocker>
 
+#include <utility>
+
 DecodeWorker::DecodeWorker(QObject *parent)
     : QObject(parent)
     , m_decoder(std::make_unique<FrameDecoder>(FrameDecoder::Mode::Video))
@@ -47,6 +49,7 @@ void DecodeWorker::submitFrame(const QByteArray &y800, int width, int height, in
 void DecodeWorker::submit(Frame frame)
 {
     QMutexLocker lock(&m_mutex);
+    frame.generation = m_generation;
     if (m_pending)
         ++m_dropped;
     m_pending = std::move(frame);
@@ -58,20 +61,21 @@ void DecodeWorker::submit(Frame frame)
 
 void DecodeWorker::reset()
 {
-    {
-        QMutexLocker lock(&m_mutex);
-        if (m_pending)
-            ++m_dropped;
-        m_pending.reset();
-    }
-    // On the worker thread, so it never races a scan in progress.
-    QMetaObject::invokeMethod(m_context, [this] { m_decoder->resetCache(); }, Qt::QueuedConnection);
+    QMutexLocker lock(&m_mutex);
+    if (m_pending)
+        ++m_dropped;
+    m_pending.reset();
+    ++m_generation;
+    // Applied on the worker thread before the next frame is decoded, so a frame submitted right
+    // after the reset never meets the old cache, even when a decode is running now.
+    m_resetPending = true;
 }
 
 void DecodeWorker::drain()
 {
     for (;;) {
         Frame frame;
+        bool resetCache = false;
         {
             QMutexLocker lock(&m_mutex);
             if (!m_pending) {
@@ -80,7 +84,10 @@ void DecodeWorker::drain()
             }
             frame = std::move(*m_pending);
             m_pending.reset();
+            resetCache = std::exchange(m_resetPending, false);
         }
+        if (resetCache)
+            m_decoder->resetCache();
 
         const QList<DecodedSymbol> symbols = frame.image.isNull()
             ? m_decoder->decode(frame.bytes, frame.width, frame.height, frame.stride)
@@ -90,8 +97,14 @@ void DecodeWorker::drain()
         // Queued to this object: dropped by Qt if it is destroyed before the call runs.
         QMetaObject::invokeMethod(
             this,
-            [this, symbols] {
-                if (!symbols.isEmpty())
+            [this, symbols, generation = frame.generation] {
+                bool current = false;
+                {
+                    QMutexLocker lock(&m_mutex);
+                    current = generation == m_generation;
+                }
+                // A frame submitted before the last reset() reports nothing.
+                if (current && !symbols.isEmpty())
                     emit symbolsDecoded(symbols);
                 emit frameDecoded();
             },

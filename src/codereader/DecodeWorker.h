@@ -34,8 +34,9 @@ public:
     void submitFrame(const QImage &grey);
     void submitFrame(const QByteArray &y800, int width, int height, int stride);
 
-    // Forgets codes already reported, so the same code is reported again (reader restarted).
-    // Drops a waiting frame too.
+    // Starts over, e.g. when the reader is started again: codes already reported are reported
+    // again, the waiting frame is dropped, and frames submitted before this call report nothing
+    // (not even when their decode is already running).
     void reset();
 
     // Diagnostics: frames decoded and frames dropped unseen since construction.
@@ -56,6 +57,7 @@ private:
         int width = 0;
         int height = 0;
         int stride = 0;
+        quint64 generation = 0;
     };
 
     void submit(Frame frame);
@@ -68,6 +70,8 @@ private:
     QMutex m_mutex;
     std::optional<Frame> m_pending; // guarded by m_mutex
     bool m_draining = false; // guarded by m_mutex: a drain is queued or running
+    bool m_resetPending = false; // guarded by m_mutex: clear the cache before the next frame
+    quint64 m_generation = 0; // guarded by m_mutex: counts reset() calls
     std::atomic<quint64> m_decoded{0};
     std::atomic<quint64> m_dropped{0};
 };
