@@ -115,7 +115,7 @@ private slots:
     {
         KVWAReminderClass::showHUDWithText(QStringLiteral("暂无资源"), 0.3);
         KVWAReminderClass::showHUDWithText(QStringLiteral("第二条"), 0.3);
-        QCOMPARE(overlaysShown(uikit::ProgressOverlay::Text), 1);
+        QCOMPARE(uikit::ProgressOverlay::overlaysOn(window).size(), 1);
         QCOMPARE(uikit::ProgressOverlay::overlaysOn(window).first()->text(), QStringLiteral("暂无资源"));
         QVERIFY(harness::waitFor([] { return !KVWAReminderClass::isTextNoticeShown(); }));
         KVWAReminderClass::showHUDWithText(QStringLiteral("第二条"), 0.3);
