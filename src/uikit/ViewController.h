@@ -58,6 +58,8 @@ public:
     void setHidesBottomBarWhenPushed(bool hides) { m_hidesBottomBarWhenPushed = hides; }
 
     bool isVisible() const { return m_appearance == Appearance::Appeared || m_appearance == Appearance::Appearing; }
+    // Whether the latest appearance transition (appearing or disappearing) was animated.
+    bool isTransitionAnimated() const { return m_transitionAnimated; }
 
     // Appearance bookkeeping, driven by containers and the window; forwards to visible children.
     void beginAppearanceTransition(bool appearing, bool animated);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "ViewController.h"
+
+class QLabel;
+
+// The base of every screen: the blue navigation bar with a centred title label, a back button on
+// request, and the light grey background.
+class BasicViewController : public uikit::ViewController
+{
+    Q_OBJECT
+public:
+    static constexpr int kBackButtonTag = 999;
+
+    explicit BasicViewController(QObject* parent = nullptr);
+
+    // Set by whoever creates the screen, before it is shown, to ask for a back button; read and
+    // reset when the screen loads.
+    bool NavBackBtn_is_show = false;
+    // The bar's title view; subclasses set its text in their own viewDidLoad.
+    QLabel* Nav_title = nullptr;
+
+    void viewDidLoad() override;
+
+public slots:
+    // Pops this screen when the sender is the back button (tag 999); other senders do nothing.
+    void BackBtnAction(QObject* sender);
+};

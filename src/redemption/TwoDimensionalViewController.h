@@ -1,0 +1,12 @@
+#pragma once
+
+#include "BasicViewController.h"
+
+class TwoDimensionalViewController : public BasicViewController
+{
+    Q_OBJECT
+public:
+    explicit TwoDimensionalViewController(QObject* parent = nullptr);
+
+    void viewDidLoad() override;
+};

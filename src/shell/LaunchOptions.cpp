@@ -1,0 +1,118 @@
+#include "LaunchOptions.h"
+
+#include <QCommandLineParser>
+#include <QRegularExpression>
+#include <QUrl>
+
+namespace {
+
+QCommandLineOption serverOption()
+{
+    return {QStringLiteral("server"),
+            QStringLiteral("Platform server root, e.g. http://127.0.0.1:8787 (default: $KORVANE_SERVER, "
+                           "else http://127.0.0.1:8787)."),
+            QStringLiteral("URL")};
+}
+QCommandLineOption settingsOption()
+{
+    return {QStringLiteral("settings"),
+            QStringLiteral("Preferences file (INI; default: in the user's configuration folder)."),
+            QStringLiteral("FILE")};
+}
+QCommandLineOption screenOption()
+{
+    return {QStringLiteral("screen"), QStringLiteral("Screen size in points (default 320x568)."),
+            QStringLiteral("WxH")};
+}
+QCommandLineOption hotlineOption()
+{
+    return {QStringLiteral("hotline"), QStringLiteral("Customer-service number shown on the about page."),
+            QStringLiteral("NUMBER")};
+}
+QCommandLineOption screenshotOption()
+{
+    return {QStringLiteral("screenshot-dir"),
+            QStringLiteral("Write a PNG of the window into DIR whenever the screen or an alert changes."),
+            QStringLiteral("DIR")};
+}
+
+void addOptions(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(
+        QStringLiteral("Korvane merchant client: redeem customer codes, follow orders and settlements."));
+    parser.addOption(serverOption());
+    parser.addOption(settingsOption());
+    parser.addOption(screenOption());
+    parser.addOption(hotlineOption());
+    parser.addOption(screenshotOption());
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
+}
+
+} // namespace
+
+QString LaunchOptions::usage()
+{
+    QCommandLineParser parser;
+    addOptions(parser);
+    QString text = parser.helpText();
+    text.replace(QRegularExpression(QStringLiteral("^Usage: \\S*")), QStringLiteral("Usage: korvane-merchant"));
+    return text;
+}
+
+LaunchOptions LaunchOptions::parse(const QStringList& arguments)
+{
+    LaunchOptions options;
+    QCommandLineParser parser;
+    addOptions(parser);
+    if (!parser.parse(arguments)) {
+        options.error = parser.errorText();
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.error = QStringLiteral("Unexpected argument '%1'.").arg(parser.positionalArguments().first());
+        return options;
+    }
+    options.help = parser.isSet(QStringLiteral("help"));
+
+    if (parser.isSet(serverOption())) {
+        const QString value = parser.value(serverOption()).trimmed();
+        const QUrl url(value, QUrl::StrictMode);
+        const QString scheme = url.scheme().toLower();
+        if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
+            || url.host().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))
+            || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
+            options.error = QStringLiteral("--server takes http://HOST[:PORT] or https://HOST[:PORT], not '%1'.").arg(value);
+            return options;
+        }
+        options.server = value;
+    }
+    if (parser.isSet(settingsOption())) {
+        options.settingsFile = parser.value(settingsOption());
+        if (options.settingsFile.isEmpty()) {
+            options.error = QStringLiteral("--settings needs a file name.");
+            return options;
+        }
+    }
+    if (parser.isSet(screenOption())) {
+        static const QRegularExpression pattern(QStringLiteral("^(\\d{3,4})[xX](\\d{3,4})$"));
+        const QRegularExpressionMatch m = pattern.match(parser.value(screenOption()).trimmed());
+        const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
+        if (w < 240 || h < 320 || w > 2000 || h > 3000) {
+            options.error = QStringLiteral("--screen takes WIDTHxHEIGHT in points, from 240x320 to 2000x3000, not '%1'.")
+                                .arg(parser.value(screenOption()));
+            return options;
+        }
+        options.screen = QSize(w, h);
+    }
+    if (parser.isSet(hotlineOption()))
+        options.hotline = parser.value(hotlineOption()).trimmed();
+    if (parser.isSet(screenshotOption())) {
+        options.screenshotDir = parser.value(screenshotOption());
+        if (options.screenshotDir.isEmpty()) {
+            options.error = QStringLiteral("--screenshot-dir needs a folder.");
+            return options;
+        }
+    }
+    return options;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "TabBarController.h"
+
+#include <QPointer>
+
+class OrderFormViewController;
+class StatisticsViewController;
+class TwoDimensionalViewController;
+class CodeViewController;
+class SetUpViewController;
+
+// The five tabs shown after a login: orders, statistics, scanning, code entry, settings. Each tab
+// has its own navigation stack; the scanning tab opens only when the camera may be used.
+class RootViewController : public uikit::TabBarController
+{
+    Q_OBJECT
+public:
+    static const QString kCameraDeniedMessage;
+
+    explicit RootViewController(QObject* parent = nullptr);
+
+    QPointer<OrderFormViewController> OrderFormVC;
+    QPointer<StatisticsViewController> StatisticsVC;
+    QPointer<TwoDimensionalViewController> TwoDimensionalVC;
+    QPointer<CodeViewController> CodeVC;
+    QPointer<SetUpViewController> SetUpVC;
+
+    void viewDidLoad() override;
+
+protected:
+    bool shouldSelectViewController(uikit::ViewController* controller) override;
+};
