@@ -2,7 +2,8 @@
 #include <QtTest>
 
 #include <QCryptographicHash>
-#include <QEventLoop>
+#include <QImage>
+#include <QNetworkInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,8 @@
 #include <QUrl>
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <zbar.h>
 
 #include <atomic>
 #include <thread>
@@ -206,6 +209,46 @@ int count(sim::Store& store, const char* sql)
     });
 }
 
+// The texts of the QR codes in a PNG, read the way the client's code reader reads camera frames.
+QStringList qrTexts(const QByteArray& png)
+{
+    QImage image;
+    if (!image.loadFromData(png, "PNG"))
+        return {};
+    image = image.convertToFormat(QImage::Format_Grayscale8);
+    QByteArray grey;
+    for (int y = 0; y < image.height(); ++y)
+        grey.append(reinterpret_cast<const char*>(image.constScanLine(y)), image.width());
+    zbar::ImageScanner scanner;
+    scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_ENABLE, 1);
+    zbar::Image frame(static_cast<unsigned>(image.width()), static_cast<unsigned>(image.height()), "Y800",
+                      grey.constData(), static_cast<unsigned long>(grey.size()));
+    scanner.scan(frame);
+    QStringList texts;
+    for (auto symbol = frame.symbol_begin(); symbol != frame.symbol_end(); ++symbol)
+        texts << QString::fromStdString(symbol->get_data());
+    return texts;
+}
+
+// A customer's code back to its payload: base64, AES-128-ECB under the salt's MD5 middle.
+QString decipher(const QString& code)
+{
+    const QByteArray cipher = QByteArray::fromBase64(code.toLatin1());
+    const QByteArray key = md5(QStringLiteral("VORTEXPLANE")).mid(8, 16).toLatin1();
+    QByteArray plain(cipher.size() + 16, '\0');
+    int written = 0;
+    int tail = 0;
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    const bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr,
+                                       reinterpret_cast<const unsigned char*>(key.constData()), nullptr) == 1
+        && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &written,
+                             reinterpret_cast<const unsigned char*>(cipher.constData()),
+                             static_cast<int>(cipher.size())) == 1
+        && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + written, &tail) == 1;
+    EVP_CIPHER_CTX_free(ctx);
+    return ok ? QString::fromUtf8(plain.left(written + tail)) : QString();
+}
+
 } // namespace
 
 class TestSim : public QObject {
@@ -247,6 +290,7 @@ private slots:
     void servesItsOwnPictures();
     void controlEndpoints();
     void controlEndpointsNeedControl();
+    void controlEndpointsOnlyForLoopback();
     void fixtureFaults();
     void qtClientAcceptsReplies();
     void programRunsOnItsOwn();
@@ -1123,9 +1167,20 @@ void TestSim::servesItsOwnPictures()
         QCOMPARE(picture.status, 200);
         QVERIFY(picture.body.startsWith(pngSignature));
     }
-    picture = raw(sim.port(), QStringLiteral("GET"),
-                  QStringLiteral("/sim/code.png?payload=") + code(sim, QStringLiteral("customer")), {});
-    QVERIFY(picture.body.startsWith(pngSignature));
+    QCOMPARE(qrTexts(raw(sim.port(), QStringLiteral("GET"), codePic.path(), {}).body),
+             QStringList{QStringLiteral("korvane://shop/") + shopId(sim, 0)});
+
+    // Demo codes as a customer shows them: enciphered payloads.
+    for (const QString& name : {QStringLiteral("customer"), QStringLiteral("coupon"), QStringLiteral("account1012")}) {
+        picture = raw(sim.port(), QStringLiteral("GET"),
+                      QStringLiteral("/sim/code.png?payload=") + code(sim, name), {});
+        const QStringList texts = qrTexts(picture.body);
+        QCOMPARE(texts.size(), 1);
+        QCOMPARE(decipher(texts.first()), code(sim, name));
+    }
+    picture = raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/code.png?text=plain%20text"), {});
+    QCOMPARE(qrTexts(picture.body), QStringList{QStringLiteral("plain text")});
+    QCOMPARE(raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/code.png"), {}).status, 400);
     QCOMPARE(raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/shop/99/qr.png"), {}).status, 404);
     QCOMPARE(raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/images/../qr.png"), {}).status, 404);
 }
@@ -1199,6 +1254,43 @@ void TestSim::controlEndpointsNeedControl()
                  .status, 404);
     QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/KorvaneAutoPlatform/client!source"), {})
                  .status, 200);
+}
+
+void TestSim::controlEndpointsOnlyForLoopback()
+{
+    QHostAddress outside;
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
+            outside = address;
+            break;
+        }
+    }
+    if (outside.isNull())
+        QSKIP("no address other than loopback on this machine");
+    sim::Server::Config config;
+    config.bind = "0.0.0.0";
+    config.port = 0;
+    config.control = true;
+    sim::Server server(config);
+    server.start();
+    httplib::Client client(outside.toString().toStdString(), server.port());
+    const auto refused = client.Get("/__sim/requests");
+    QVERIFY(refused);
+    QCOMPARE(refused->status, 403);
+    QCOMPARE(client.Delete("/__sim/faults")->status, 403);
+    QCOMPARE(raw(server.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {}).status, 200);
+    // Picture addresses follow the address the client used.
+    const auto login = client.Post("/KorvaneAutoPlatform/client!businessUserLogin",
+                                   encode({{QStringLiteral("service"), QStringLiteral("businessUserLogin")},
+                                           {QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                                           {QStringLiteral("businessPassword"), md5(QStringLiteral("123456"))},
+                                           {QStringLiteral("timestamp"), stamp},
+                                           {QStringLiteral("digest"), digestOf(QStringLiteral("businessUserLogin"), stamp)}})
+                                       .toStdString(),
+                                   "application/x-www-form-urlencoded");
+    QVERIFY(login);
+    const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(login->body)).object();
+    QCOMPARE(QUrl(reply.value(QStringLiteral("codePic")).toString()).host(), outside.toString());
 }
 
 void TestSim::fixtureFaults()
