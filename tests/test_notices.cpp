@@ -8,6 +8,7 @@
 #include "tooles.h"
 
 #include <QLabel>
+#include <QDir>
 #include <QTest>
 
 class Recorder : public QObject, public uikit::AlertViewDelegate
@@ -123,6 +124,19 @@ private slots:
         for (auto* o : uikit::ProgressOverlay::overlaysOn(window))
             found = found || o->text() == QStringLiteral("第二条");
         QVERIFY(found);
+    }
+
+    void lookOfAlertAndNotice()
+    {
+        tooles::showHUD(QStringLiteral("正在登录"));
+        KVWAReminderClass::showAlertViewWithTitle(QStringLiteral("提示"), QStringLiteral("确认使用订单?"), nullptr, true);
+        harness::spin(400);
+        const QImage shot = window->grab().toImage();
+        QVERIFY(!shot.isNull());
+        harness::screenshot(window, QDir::temp().filePath(QStringLiteral("korvane-alert.png")));
+        harness::dismissAllAlerts();
+        harness::spin(100);
+        harness::screenshot(window, QDir::temp().filePath(QStringLiteral("korvane-progress.png")));
     }
 
     void removeWithoutShowDoesNothing()

@@ -11,6 +11,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSysInfo>
+#include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
 
@@ -25,6 +26,13 @@ QNetworkAccessManager* networkManager()
 {
     // One manager per thread keeps connections alive across requests; each request still gets
     // its own client object and its own copy of the parameters.
+    // The main thread's manager belongs to the application, so it goes before the event loop does.
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        static QPointer<QNetworkAccessManager> main;
+        if (!main)
+            main = new QNetworkAccessManager(QCoreApplication::instance());
+        return main.data();
+    }
     static QThreadStorage<QNetworkAccessManager*> managers;
     if (!managers.hasLocalData())
         managers.setLocalData(new QNetworkAccessManager);
