@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -35,7 +36,7 @@ constexpr int kInputBytesPerLine = 48;
 std::optional<QByteArray> aes128(const QByteArray &input, const QString &key, bool encrypt)
 {
     const QByteArray keyBytes = key.toUtf8();
-    if (keyBytes.size() > kBlockSize)
+    if (keyBytes.size() > kBlockSize || input.size() > std::numeric_limits<int>::max() - kBlockSize)
         return std::nullopt;
     unsigned char keyBuffer[kKeyBufferSize] = {};
     std::memcpy(keyBuffer, keyBytes.constData(), static_cast<size_t>(keyBytes.size()));
