@@ -2,6 +2,9 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
+#include <atomic>
 #include <csignal>
 #include <cstdint>
 #include <iostream>
@@ -172,6 +175,17 @@ void Server::start()
             reply(response, 500, envelope("ERROR_SERVER", "服务器内部错误"));
         });
 
+    // httplib listens with a backlog of 5; a burst of clients (twenty consumes at once) would
+    // see dropped connections. Catch the listening socket to widen it after the bind, and
+    // allow address reuse only, not port sharing, so a second simulator cannot silently take
+    // half of this one's port.
+    std::atomic<int> listening{-1};
+    http.set_socket_options([&listening](int sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        listening = sock;
+    });
+
     int bound = -1;
     if (config_.port == 0)
         bound = http.bind_to_any_port(config_.bind);
@@ -182,6 +196,8 @@ void Server::start()
         throw std::runtime_error("cannot listen on " + config_.bind + ":"
                                  + std::to_string(config_.port));
     }
+    if (listening >= 0)
+        ::listen(listening, SOMAXCONN);
     port_ = bound;
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // Connections made before the accept loop runs wait in the backlog; waiting for it only
@@ -239,14 +255,24 @@ void Server::onRequest(const httplib::Request& request, httplib::Response& respo
     bool tooLarge = false;
     bool complete = true;
     if (reader) {
-        complete = (*reader)([&](const char* data, size_t length) {
+        const auto receive = [&](const char* data, size_t length) {
             if (body.size() + length > maxBody) {
                 tooLarge = true;
                 return false;
             }
             body.append(data, length);
             return true;
-        });
+        };
+        try {
+            // A multipart body has to be read through the multipart reader; its parts are
+            // kept as raw text, which no operation accepts.
+            if (request.is_multipart_form_data())
+                complete = (*reader)([](const httplib::MultipartFormData&) { return true; }, receive);
+            else
+                complete = (*reader)(receive);
+        } catch (const std::exception&) {
+            complete = false;
+        }
         if (response.status == 413)
             tooLarge = true;
     } else {

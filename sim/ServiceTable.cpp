@@ -46,19 +46,4 @@ bool ServiceTable::isImage(std::string_view name)
     return false;
 }
 
-std::string ServiceTable::pointsText(std::int64_t cents)
-{
-    const bool negative = cents < 0;
-    const std::int64_t magnitude = negative ? -cents : cents;
-    std::string text = std::to_string(magnitude / 100);
-    const std::int64_t fraction = magnitude % 100;
-    if (fraction != 0) {
-        text += '.';
-        text += static_cast<char>('0' + fraction / 10);
-        if (fraction % 10 != 0)
-            text += static_cast<char>('0' + fraction % 10);
-    }
-    return negative ? "-" + text : text;
-}
-
 } // namespace sim

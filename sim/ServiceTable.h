@@ -26,8 +26,6 @@ public:
     // Price for a points account of that series ("1011" or "1012"), if offered.
     static std::optional<std::int64_t> price(std::string_view series, std::string_view code);
     static bool isImage(std::string_view name);
-    // Hundredths of a point as the reply's number text: 3050 -> "30.5", 4000 -> "40".
-    static std::string pointsText(std::int64_t cents);
 };
 
 } // namespace sim

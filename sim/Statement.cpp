@@ -51,13 +51,6 @@ Statement& Statement::bind(int index, std::int64_t value)
     return *this;
 }
 
-Statement& Statement::bindNull(int index)
-{
-    if (sqlite3_bind_null(stmt_, index) != SQLITE_OK)
-        fail(db_, "bind");
-    return *this;
-}
-
 bool Statement::step()
 {
     const int rc = sqlite3_step(stmt_);
@@ -84,11 +77,6 @@ std::string Statement::text(int column) const
 std::int64_t Statement::integer(int column) const
 {
     return sqlite3_column_int64(stmt_, column);
-}
-
-bool Statement::isNull(int column) const
-{
-    return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
 }
 
 } // namespace sim

@@ -24,7 +24,6 @@ public:
     Statement& bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
     Statement& bind(int index, std::int64_t value);
     Statement& bind(int index, int value) { return bind(index, static_cast<std::int64_t>(value)); }
-    Statement& bindNull(int index);
 
     // true while there is a row to read.
     bool step();
@@ -33,7 +32,6 @@ public:
 
     std::string text(int column) const;
     std::int64_t integer(int column) const;
-    bool isNull(int column) const;
 
 private:
     sqlite3* db_;

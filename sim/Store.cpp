@@ -136,16 +136,6 @@ void Store::exec(const char* sql)
     }
 }
 
-std::int64_t Store::lastInsertId() const
-{
-    return sqlite3_last_insert_rowid(db_);
-}
-
-int Store::changes() const
-{
-    return sqlite3_changes(db_);
-}
-
 void Store::rollback() noexcept
 {
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);

@@ -49,8 +49,6 @@ public:
     // Only inside transaction().
     Statement prepare(std::string_view sql);
     void exec(const char* sql);
-    std::int64_t lastInsertId() const;
-    int changes() const;
 
 private:
     void rollback() noexcept;

@@ -665,8 +665,10 @@ void TestSim::concurrentConsumesSucceedOnce()
                 ++succeeded;
             else if (reply.code() == QLatin1String("ERROR_ORDER_USED"))
                 ++refusedAsUsed;
-            else
+            else {
+                qWarning() << "odd reply" << reply.status << reply.body;
                 ++other;
+            }
         });
     }
     for (auto& thread : threads)
@@ -692,6 +694,8 @@ void TestSim::concurrentConsumesSucceedOnce()
                 ++succeeded;
             else if (reply.desc() == QStringLiteral("余额不足"))
                 ++short_;
+            else
+                qWarning() << "odd reply" << reply.status << reply.body;
         });
     }
     for (auto& thread : threads)
@@ -1003,6 +1007,11 @@ void TestSim::bodyLimit_data()
     QTest::newRow("64 KiB") << "POST" << suggest << QByteArray(64 * 1024, 'a') << form << 200 << "ERROR_SIGN";
     QTest::newRow("JSON body") << "POST" << suggest << QByteArray("{\"service\":\"suggest\"}")
                                << "application/json" << 200 << "ERROR_PARAM";
+    QTest::newRow("multipart body") << "POST" << suggest
+        << QByteArray("--zz\r\nContent-Disposition: form-data; name=\"service\"\r\n\r\nsuggest\r\n--zz--\r\n")
+        << "multipart/form-data; boundary=zz" << 200 << "ERROR_PARAM";
+    QTest::newRow("broken multipart") << "POST" << suggest << QByteArray("garbage")
+                                      << "multipart/form-data; boundary=zz" << 400 << "ERROR_BAD_REQUEST";
     QTest::newRow("noise") << "POST" << suggest << QByteArray("&&==&%zz%&=&\xff\xfe\x00=\x01", 16) << form << 200
                            << "ERROR_SIGN";
 }
@@ -1371,6 +1380,14 @@ void TestSim::programRunsOnItsOwn()
     wrong.start(QStringLiteral(KORVANE_SIM_PROGRAM), {QStringLiteral("--port"), QStringLiteral("http")});
     QVERIFY(wrong.waitForFinished(10000));
     QCOMPARE(wrong.exitCode(), 2);
+
+    // A port in use is refused, not shared.
+    QProcess taken;
+    taken.start(QStringLiteral(KORVANE_SIM_PROGRAM),
+                {QStringLiteral("--port"), QString::number(reference.port()), QStringLiteral("--quiet")});
+    QVERIFY(taken.waitForFinished(10000));
+    QCOMPARE(taken.exitCode(), 1);
+    QVERIFY(taken.readAllStandardOutput().isEmpty());
 
     // A database file keeps its state across runs.
     QTemporaryDir dir;
