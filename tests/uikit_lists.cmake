@@ -1,0 +1,2 @@
+# Platform layer: scrolling lists, pull-to-refresh, the two-button confirmation box.
+korvane_test(test_refresh SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_refresh.cpp LIBS korvane_uikit)
