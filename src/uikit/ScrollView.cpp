@@ -452,7 +452,6 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* event)
         m_releaseVelocity = m_moveClock.elapsed() > 100 ? 0.0 : m_velocity;
         endDragging();
     } else {
-        settle();
         if (!m_pressStoppedScrolling)
             tapAtContentPoint(contentPointFromViewPoint(event->position()));
     }
