@@ -179,11 +179,11 @@ void Server::start()
     // see dropped connections. Catch the listening socket to widen it after the bind, and
     // allow address reuse only, not port sharing, so a second simulator cannot silently take
     // half of this one's port.
-    std::atomic<int> listening{-1};
-    http.set_socket_options([&listening](int sock) {
+    auto listening = std::make_shared<std::atomic<int>>(-1);
+    http.set_socket_options([listening](int sock) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening = sock;
+        *listening = sock;
     });
 
     int bound = -1;
@@ -196,8 +196,8 @@ void Server::start()
         throw std::runtime_error("cannot listen on " + config_.bind + ":"
                                  + std::to_string(config_.port));
     }
-    if (listening >= 0)
-        ::listen(listening, SOMAXCONN);
+    if (*listening >= 0)
+        ::listen(*listening, SOMAXCONN);
     port_ = bound;
     thread_ = std::thread([this] { http_->listen_after_bind(); });
     // Connections made before the accept loop runs wait in the backlog; waiting for it only
