@@ -69,7 +69,8 @@ def launch(width, height):
         f'fill="#ffffff" text-anchor="middle">珂梵汽车</text>',
         f'<text x="{cx}" y="{top + 310}" font-family="{FONT}" font-size="32" fill="#ffffff" '
         f'fill-opacity="0.85" text-anchor="middle" letter-spacing="8">商户版</text>',
-        f'<text x="{cx}" y="{height - 60}" font-family="{FONT}" font-size="22" fill="#ffffff" '
+        # the tagline stays clear of the spinner the launch screen puts near the bottom edge
+        f'<text x="{cx}" y="{height - 230}" font-family="{FONT}" font-size="22" fill="#ffffff" '
         f'fill-opacity="0.6" text-anchor="middle">一站式汽车服务平台</text>',
     ]
     return svg(width, height, "\n".join(body))
@@ -84,7 +85,10 @@ ICON_CX, ICON_TOP = 22, 1
 def tab_icon(kind, colour):
     x0 = ICON_CX - 10
     y0 = ICON_TOP
-    stroke = f'fill="none" stroke="{colour}" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"'
+    def line(width=1.8):
+        return (f'fill="none" stroke="{colour}" stroke-width="{width}" stroke-linecap="round" '
+                'stroke-linejoin="round"')
+    stroke = line()
     if kind == "orders":       # a sheet with lines and a tick
         return (f'<rect x="{x0 + 3}" y="{y0 + 1}" width="14" height="19" rx="2" {stroke}/>'
                 f'<path d="M{x0 + 6} {y0 + 6} h8 M{x0 + 6} {y0 + 10} h8 M{x0 + 6} {y0 + 14} h4" {stroke}/>')
@@ -97,12 +101,12 @@ def tab_icon(kind, colour):
         keys = "".join(f'<rect x="{x0 + 4 + c * 4.5}" y="{y0 + 7 + r * 4.5}" width="3" height="3" '
                        f'rx="0.6" fill="{colour}"/>' for r in range(2) for c in range(3))
         return (f'<rect x="{x0 + 1}" y="{y0 + 2}" width="18" height="17" rx="2.5" {stroke}/>'
-                f'<path d="M{x0 + 4} {y0 + 4.8} h12" {stroke} stroke-width="1.2"/>' + keys)
+                f'<path d="M{x0 + 4} {y0 + 4.8} h12" {line(1.2)}/>' + keys)
     if kind == "scan":         # the corners of a finder frame and the scanning line
         c = 5
         return (f'<path d="M{x0 + 1} {y0 + 1 + c} v-{c} h{c} M{x0 + 19 - c} {y0 + 1} h{c} v{c} '
                 f'M{x0 + 19} {y0 + 19 - c} v{c} h-{c} M{x0 + 1 + c} {y0 + 19} h-{c} v-{c}" {stroke}/>'
-                f'<path d="M{x0 - 1} {y0 + 10} h22" {stroke} stroke-width="1.6"/>')
+                f'<path d="M{x0 - 1} {y0 + 10} h22" {line(1.6)}/>')
     if kind == "settings":     # a gear: a thick dashed ring gives the teeth
         cx, cy = ICON_CX, y0 + 10
         return (f'<circle cx="{cx}" cy="{cy}" r="7.4" fill="none" stroke="{colour}" stroke-width="3.6" '

@@ -2,7 +2,7 @@
 
 #include "ViewController.h"
 
-class QLabel;
+#include <QLabel>
 
 // The base of every screen: the blue navigation bar with a centred title label, a back button on
 // request, and the light grey background.

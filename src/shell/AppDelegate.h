@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QPointer>
 
-namespace uikit { class Window; }
+#include "Window.h"
 
 // Creates the main window at launch and shows the launch screen in it.
 class AppDelegate : public QObject

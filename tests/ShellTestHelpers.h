@@ -1,0 +1,74 @@
+#pragma once
+// Small steps the shell and login tests take the way a person would: find a button by its tag,
+// tap it, type into a field, find the login screen that start-up presented.
+
+#include "Button.h"
+#include "LoginViewController.h"
+#include "NavigationController.h"
+#include "UiHarness.h"
+#include "Window.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+namespace shelltest {
+
+inline uikit::Button* buttonWithTag(QWidget* root, int tag)
+{
+    if (!root)
+        return nullptr;
+    for (auto* b : root->findChildren<uikit::Button*>())
+        if (b->tag() == tag)
+            return b;
+    return nullptr;
+}
+
+inline void tap(QAbstractButton* button)
+{
+    QVERIFY(button);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+}
+
+// Replaces the field's text as typing would (tabs and blanks included).
+inline void typeInto(QLineEdit* field, const QString& text)
+{
+    field->setFocus();
+    field->selectAll();
+    if (text.isEmpty())
+        field->del();
+    else
+        field->insert(text);
+}
+
+// The navigation stack presented over the window's root, if any.
+inline uikit::NavigationController* presentedStack(uikit::Window* window)
+{
+    if (!window || !window->rootViewController())
+        return nullptr;
+    return qobject_cast<uikit::NavigationController*>(window->rootViewController()->presentedViewController());
+}
+
+inline LoginViewController* presentedLogin(uikit::Window* window)
+{
+    uikit::NavigationController* nav = presentedStack(window);
+    return nav ? qobject_cast<LoginViewController*>(nav->viewControllers().value(0)) : nullptr;
+}
+
+// Where the screenshots of the tests go; opened and looked at by people.
+inline QString screenshotPath(const QString& name)
+{
+    QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath(QStringLiteral("korvane-screenshots"));
+    return QDir(dir).filePath(name);
+}
+
+// Long enough for a push, pop or presentation to finish its slide.
+inline void settle()
+{
+    harness::spin(450);
+}
+
+} // namespace shelltest

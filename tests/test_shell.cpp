@@ -1,0 +1,569 @@
+// Start-up and the root of tabs: the automatic-login decision against the simulator, the camera
+// veto of the scanning tab, the tab bar under pushed screens, the screen base, the command line,
+// our images, and screenshots of the launch screen and the tabs.
+#include "AppDelegate.h"
+#include "Application.h"
+#include "BaseNavViewController.h"
+#include "BasicViewController.h"
+#include "CameraAuthorization.h"
+#include "DataModel.h"
+#include "KorvaneResources.h"
+#include "LaunchOptions.h"
+#include "ProgressOverlay.h"
+#include "Resources.h"
+#include "RootViewController.h"
+#include "ScreenshotRecorder.h"
+#include "ServerConfig.h"
+#include "ShellTestHelpers.h"
+#include "SimFixture.h"
+#include "TwoDimensionalViewController.h"
+#include "UiHarness.h"
+#include "UserDefaults.h"
+#include "Window.h"
+#include "tooles.h"
+#include "welcomeViewController.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace shelltest;
+using Status = uikit::CameraAuthorization::Status;
+
+Q_DECLARE_METATYPE(Status)
+
+namespace {
+
+const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
+
+void clearSession()
+{
+    DataModel* s = DataModel::shareDataSource();
+    s->setUserId({});
+    s->setUserName({});
+    s->setCodePicUrl({});
+    s->setUserIsLogin(false);
+}
+
+QString md5(const QString& text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+} // namespace
+
+class TestShell : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimFixture> sim;
+    std::unique_ptr<AppDelegate> app;
+    QJsonObject demoShop;
+
+    uikit::Window* launch()
+    {
+        app = std::make_unique<AppDelegate>();
+        app->applicationDidFinishLaunchingWithOptions();
+        return app->window();
+    }
+
+    // A window whose root is a fresh root of tabs, as after a login.
+    RootViewController* showRoot()
+    {
+        uikit::Window* window = launch();
+        auto* root = new RootViewController;
+        window->setRootViewController(root);
+        return root;
+    }
+
+    void tapTab(RootViewController* root, int index)
+    {
+        QTest::mouseClick(root->tabBar(), Qt::LeftButton, {}, root->tabBar()->itemRect(index).center());
+        QCoreApplication::processEvents();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initKorvaneResources();
+        harness::useTemporaryPreferences();
+        sim = std::make_unique<SimFixture>();
+        demoShop = sim->demo().value(QStringLiteral("shops")).toArray().first().toObject();
+    }
+
+    void init()
+    {
+        ServerConfig::setServerRoot(sim->root());
+        sim->clearFaults();
+        sim->clearRequests();
+        clearSession();
+        uikit::CameraAuthorization::clearOverride();
+        uikit::Application::setScreenSize(QSize(320, 568));
+    }
+
+    void cleanup()
+    {
+        harness::dismissAllAlerts();
+        app.reset();
+        harness::spin(20);   // lets the replaced screens go
+    }
+
+    void cleanupTestCase()
+    {
+        sim.reset();
+    }
+
+    // --- start-up -------------------------------------------------------------------------
+
+    void launchImageByScreenHeight_data()
+    {
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QString>("image");
+        QTest::newRow("4-inch") << 568 << "640_1136";
+        QTest::newRow("just taller than 3.5-inch") << 481 << "640_1136";
+        QTest::newRow("3.5-inch") << 480 << "640_960";
+    }
+
+    void launchImageByScreenHeight()
+    {
+        QFETCH(int, height);
+        QFETCH(QString, image);
+        QCOMPARE(welcomeViewController::launchImageName(height), image);
+        QVERIFY2(!uikit::imageNamed(image).isNull(), qPrintable(image));
+    }
+
+    void automaticLoginDecision_data()
+    {
+        QTest::addColumn<bool>("automatic");
+        QTest::addColumn<QVariant>("username");
+        QTest::addColumn<QVariant>("password");
+        QTest::addColumn<int>("faultStatus");     // 0: none
+        QTest::addColumn<QByteArray>("faultBody");
+        QTest::addColumn<bool>("requestSent");
+        QTest::addColumn<QString>("outcome");     // "login" or "root"
+        QTest::addColumn<bool>("animated");
+        QTest::addColumn<bool>("credentialsKept");
+        QTest::addColumn<QString>("message");
+
+        const QVariant none;
+        const QVariant demo(QStringLiteral("demo"));
+        const QVariant good(QStringLiteral("123456"));
+        QTest::newRow("switch off") << false << demo << good << 0 << QByteArray() << false << "login" << true
+                                    << true << QString();
+        QTest::newRow("switch on, password missing") << true << demo << none << 0 << QByteArray() << false << "login"
+                                                     << false << true << QString();
+        QTest::newRow("switch on, account missing") << true << none << good << 0 << QByteArray() << false << "login"
+                                                    << false << true << QString();
+        QTest::newRow("accepted") << true << demo << good << 0 << QByteArray() << true << "root" << false << true
+                                  << QString();
+        QTest::newRow("refused") << true << demo << QVariant(QStringLiteral("not-the-password")) << 0 << QByteArray()
+                                 << true << "login" << true << false << QString();
+        QTest::newRow("reply without resultCode") << true << demo << good << 200
+                                                  << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << true
+                                                  << "login" << true << false << QString();
+        QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << true << "login"
+                                           << true << true << QStringLiteral("\n服务器异常");
+    }
+
+    void automaticLoginDecision()
+    {
+        QFETCH(bool, automatic);
+        QFETCH(QVariant, username);
+        QFETCH(QVariant, password);
+        QFETCH(int, faultStatus);
+        QFETCH(QByteArray, faultBody);
+        QFETCH(bool, requestSent);
+        QFETCH(QString, outcome);
+        QFETCH(bool, animated);
+        QFETCH(bool, credentialsKept);
+        QFETCH(QString, message);
+
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(username, QStringLiteral("username"));
+        defaults.setObject(password, QStringLiteral("password"));
+        defaults.setBool(true, QStringLiteral("RememberPassword"));
+        defaults.setBool(automatic, QStringLiteral("AutomaticLogin"));
+        defaults.synchronize();
+        if (faultStatus)
+            sim->injectFault(kLoginPath, faultStatus, QStringLiteral("text/plain"), faultBody);
+
+        uikit::Window* window = launch();
+        QVERIFY(qobject_cast<welcomeViewController*>(window->rootViewController()));
+        QVERIFY(harness::waitFor([&] {
+            return presentedStack(window) || qobject_cast<RootViewController*>(window->rootViewController());
+        }, 8000));
+
+        if (outcome == QLatin1String("root")) {
+            QVERIFY(qobject_cast<RootViewController*>(window->rootViewController()));
+            DataModel* session = DataModel::shareDataSource();
+            QVERIFY(session->userIsLogin());
+            QCOMPARE(session->userId(), demoShop.value(QStringLiteral("userId")).toString());
+            QCOMPARE(session->userName(), demoShop.value(QStringLiteral("userName")).toString());
+            QVERIFY(!session->codePicUrl().isEmpty());
+        } else {
+            uikit::NavigationController* stack = presentedStack(window);
+            QVERIFY(stack);
+            QVERIFY(presentedLogin(window));
+            QCOMPARE(stack->isTransitionAnimated(), animated);
+            QVERIFY(!DataModel::shareDataSource()->userIsLogin());
+        }
+
+        const QJsonArray received = sim->requests();
+        QCOMPARE(received.size(), requestSent ? 1 : 0);
+        if (requestSent) {
+            const QJsonObject form = received.first().toObject().value(QStringLiteral("form")).toObject();
+            QCOMPARE(form.value(QStringLiteral("businessUserName")).toString(), username.toString());
+            QCOMPARE(form.value(QStringLiteral("businessPassword")).toString(), md5(password.toString()));
+        }
+
+        defaults.reload();   // what a restart would find on disk
+        QCOMPARE(defaults.objectForKey(QStringLiteral("username")).isValid(), credentialsKept && username.isValid());
+        QCOMPARE(defaults.objectForKey(QStringLiteral("password")).isValid(), credentialsKept && password.isValid());
+        QVERIFY(defaults.boolForKey(QStringLiteral("RememberPassword")));
+        QCOMPARE(defaults.boolForKey(QStringLiteral("AutomaticLogin")), automatic);
+
+        QCOMPARE(harness::alertMessage(), message);
+    }
+
+    void refusedAutomaticLoginLeavesLoginScreenEmpty()
+    {
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(QStringLiteral("demo"), QStringLiteral("username"));
+        defaults.setObject(QStringLiteral("stale"), QStringLiteral("password"));
+        defaults.setBool(true, QStringLiteral("RememberPassword"));
+        defaults.setBool(true, QStringLiteral("AutomaticLogin"));
+
+        uikit::Window* window = launch();
+        QVERIFY(harness::waitFor([&] { return presentedLogin(window) != nullptr; }, 8000));
+        LoginViewController* login = presentedLogin(window);
+        QVERIFY(login->RememberPassword->isSelected());
+        QVERIFY(login->AutomaticLogin->isSelected());
+        QCOMPARE(login->usernameTF->text(), QString());
+        QCOMPARE(login->passwordTF->text(), QString());
+    }
+
+    // --- the root of tabs --------------------------------------------------------------------
+
+    void rootHasFiveTabsInOrder()
+    {
+        RootViewController* root = showRoot();
+        const QStringList titles{QStringLiteral("订单管理"), QStringLiteral("订单统计"), QStringLiteral("二维码扫描"),
+                                 QStringLiteral("串码"), QStringLiteral("设 置")};
+        const int pictures[] = {1, 2, 4, 3, 5};
+        const QList<uikit::ViewController*> tabs = root->viewControllers();
+        QCOMPARE(tabs.size(), 5);
+        for (int i = 0; i < 5; ++i) {
+            auto* nav = qobject_cast<BaseNavViewController*>(tabs.at(i));
+            QVERIFY(nav);
+            auto* screen = qobject_cast<BasicViewController*>(nav->topViewController());
+            QVERIFY(screen);
+            root->setSelectedIndex(i);   // loads the tab's screen
+            QCOMPARE(screen->Nav_title->text(), titles.at(i));
+            const uikit::TabBarItem item = root->item(i);
+            QCOMPARE(item.tag, i);
+            QCOMPARE(item.imageInsets, QMargins(6, 5, -6, -5));
+            QCOMPARE(item.image.cacheKey(), uikit::imageNamed(QStringLiteral("tabbar_%1_1").arg(pictures[i])).cacheKey());
+            QCOMPARE(item.selectedImage.cacheKey(),
+                     uikit::imageNamed(QStringLiteral("tabbar_%1_2").arg(pictures[i])).cacheKey());
+            QVERIFY(!item.image.isNull() && !item.selectedImage.isNull());
+        }
+        QVERIFY(qobject_cast<TwoDimensionalViewController*>(
+            qobject_cast<BaseNavViewController*>(tabs.at(2))->topViewController()));
+        QCOMPARE(root->tabBar()->backgroundColor(), QColor(Qt::black));
+    }
+
+    void rootStartsOnTheOrdersTab()
+    {
+        RootViewController* root = showRoot();
+        QCOMPARE(root->selectedIndex(), 0);
+        QVERIFY(!root->isTabBarHidden());
+    }
+
+    void cameraVeto_data()
+    {
+        QTest::addColumn<int>("tab");
+        QTest::addColumn<bool>("hasCamera");
+        QTest::addColumn<Status>("status");
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<bool>("message");
+        QTest::addColumn<bool>("accessRequested");
+
+        QTest::newRow("scan, denied") << 2 << true << Status::Denied << 0 << true << false;
+        QTest::newRow("scan, restricted") << 2 << true << Status::Restricted << 0 << true << false;
+        QTest::newRow("scan, not yet determined") << 2 << true << Status::NotDetermined << 2 << false << true;
+        QTest::newRow("scan, authorised") << 2 << true << Status::Authorized << 2 << false << false;
+        QTest::newRow("scan, no camera") << 2 << false << Status::Denied << 2 << false << false;
+        QTest::newRow("statistics, camera denied") << 1 << true << Status::Denied << 1 << false << false;
+        QTest::newRow("code entry, camera denied") << 3 << true << Status::Denied << 3 << false << false;
+    }
+
+    void cameraVeto()
+    {
+        QFETCH(int, tab);
+        QFETCH(bool, hasCamera);
+        QFETCH(Status, status);
+        QFETCH(int, selected);
+        QFETCH(bool, message);
+        QFETCH(bool, accessRequested);
+
+        uikit::CameraAuthorization::setOverride({hasCamera, status, true});
+        RootViewController* root = showRoot();
+        const int requestsBefore = uikit::CameraAuthorization::accessRequestCount();
+
+        tapTab(root, tab);
+
+        QCOMPARE(root->selectedIndex(), selected);
+        QCOMPARE(uikit::CameraAuthorization::accessRequestCount() - requestsBefore, accessRequested ? 1 : 0);
+        if (message) {
+            QCOMPARE(harness::alertTitle(), QString());
+            QCOMPARE(harness::alertMessage(), RootViewController::kCameraDeniedMessage);
+            QCOMPARE(harness::alertButtons(), QStringList{QStringLiteral("确定")});
+            harness::pressAlertButton(0);
+            QCOMPARE(root->selectedIndex(), 0);
+        } else {
+            QCOMPARE(harness::alertCount(), 0);
+        }
+    }
+
+    void cameraAnswerAfterFirstUseDecidesTheNextTap()
+    {
+        uikit::CameraAuthorization::setOverride({true, Status::NotDetermined, false});
+        RootViewController* root = showRoot();
+        tapTab(root, 2);
+        QCOMPARE(root->selectedIndex(), 2);
+        harness::spin(20);   // the person says no
+        QCOMPARE(uikit::CameraAuthorization::authorizationStatus(), Status::Denied);
+        tapTab(root, 0);
+        tapTab(root, 2);
+        QCOMPARE(root->selectedIndex(), 0);
+        QCOMPARE(harness::alertMessage(), RootViewController::kCameraDeniedMessage);
+    }
+
+    void cameraFromVideoDevices_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::newRow("no video devices") << QStringList();
+        QTest::newRow("a video node that is no capture device") << QStringList{QStringLiteral("video0")};
+    }
+
+    void cameraFromVideoDevices()
+    {
+        QFETCH(QStringList, files);
+        QTemporaryDir dir;
+        for (const QString& name : files) {
+            QFile f(dir.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        uikit::CameraAuthorization::setDeviceDirectory(dir.path());
+        const bool found = uikit::CameraAuthorization::hasCamera();
+        uikit::CameraAuthorization::setDeviceDirectory({});
+        QVERIFY(!found);
+
+        // Without a camera the scanning tab opens and nobody is asked.
+        RootViewController* root = nullptr;
+        uikit::CameraAuthorization::setDeviceDirectory(dir.path());
+        root = showRoot();
+        const int before = uikit::CameraAuthorization::accessRequestCount();
+        tapTab(root, 2);
+        uikit::CameraAuthorization::setDeviceDirectory({});
+        QCOMPARE(root->selectedIndex(), 2);
+        QCOMPARE(uikit::CameraAuthorization::accessRequestCount(), before);
+    }
+
+    // --- stacks and the screen base ------------------------------------------------------------
+
+    void pushedScreensHideTheTabBar()
+    {
+        RootViewController* root = showRoot();
+        auto* nav = qobject_cast<BaseNavViewController*>(root->selectedViewController());
+        QVERIFY(nav);
+        QVERIFY(!root->isTabBarHidden());
+
+        auto* first = new BasicViewController;
+        first->NavBackBtn_is_show = true;
+        nav->pushViewController(first, true);
+        QVERIFY(root->isTabBarHidden());
+        settle();
+        QVERIFY(root->isTabBarHidden());
+        QCOMPARE(nav->viewControllers().size(), 2);
+
+        auto* second = new BasicViewController;
+        nav->pushViewController(second, false);
+        QVERIFY(root->isTabBarHidden());
+        nav->popViewController(false);
+        QVERIFY2(root->isTabBarHidden(), "one level above the root still hides the bar");
+
+        // Back to the tab's root with the back button, as a person would.
+        tap(qobject_cast<QAbstractButton*>(first->leftBarButton()));
+        settle();
+        QCOMPARE(nav->viewControllers().size(), 1);
+        QVERIFY(!root->isTabBarHidden());
+        QVERIFY(!nav->topViewController()->hidesBottomBarWhenPushed());
+    }
+
+    void backButtonOnRequest_data()
+    {
+        QTest::addColumn<bool>("requested");
+        QTest::newRow("asked for") << true;
+        QTest::newRow("not asked for") << false;
+    }
+
+    void backButtonOnRequest()
+    {
+        QFETCH(bool, requested);
+        RootViewController* root = showRoot();
+        auto* nav = qobject_cast<BaseNavViewController*>(root->selectedViewController());
+        auto* screen = new BasicViewController;
+        screen->NavBackBtn_is_show = requested;
+        nav->pushViewController(screen, false);
+
+        QCOMPARE(screen->NavBackBtn_is_show, false);
+        auto* back = qobject_cast<uikit::Button*>(screen->leftBarButton());
+        QCOMPARE(back != nullptr, requested);
+        if (back) {
+            QCOMPARE(back->tag(), 999);
+            QVERIFY(!back->image().isNull());
+            QCOMPARE(nav->navigationBar()->leftButton(), back);
+        }
+        QCOMPARE(nav->navigationBar()->titleView(), screen->Nav_title);
+        QCOMPARE(nav->navigationBar()->barTintColor(), QColor(56, 144, 209));
+        QCOMPARE(screen->view()->palette().color(QPalette::Window), QColor(246, 246, 246));
+        QCOMPARE(screen->Nav_title->font().pixelSize(), 20);
+    }
+
+    void backActionPopsOnlyForTheBackButtonTag()
+    {
+        RootViewController* root = showRoot();
+        auto* nav = qobject_cast<BaseNavViewController*>(root->selectedViewController());
+        auto* screen = new BasicViewController;
+        nav->pushViewController(screen, false);
+
+        uikit::Button other;
+        other.setTag(10);
+        screen->BackBtnAction(&other);
+        QCOMPARE(nav->topViewController(), screen);
+        other.setTag(999);
+        screen->BackBtnAction(&other);
+        settle();
+        QCOMPARE(nav->viewControllers().size(), 1);
+    }
+
+    // --- the program ---------------------------------------------------------------------------
+
+    void commandLine_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<bool>("ok");
+
+        QTest::newRow("defaults") << QStringList() << QString() << QSize(320, 568) << true;
+        QTest::newRow("server and screen")
+            << QStringList{"--server", "http://127.0.0.1:9000", "--screen", "375x667"}
+            << "http://127.0.0.1:9000" << QSize(375, 667) << true;
+        QTest::newRow("https root with slash") << QStringList{"--server=https://platform.example:8443/"}
+                                               << "https://platform.example:8443/" << QSize(320, 568) << true;
+        QTest::newRow("server with a path") << QStringList{"--server", "http://h:1/KorvaneAutoPlatform"}
+                                            << QString() << QSize() << false;
+        QTest::newRow("server without scheme") << QStringList{"--server", "127.0.0.1:8787"} << QString() << QSize()
+                                               << false;
+        QTest::newRow("ftp server") << QStringList{"--server", "ftp://h"} << QString() << QSize() << false;
+        QTest::newRow("screen not WxH") << QStringList{"--screen", "320"} << QString() << QSize() << false;
+        QTest::newRow("screen too small") << QStringList{"--screen", "10x10"} << QString() << QSize() << false;
+        QTest::newRow("unknown option") << QStringList{"--colour", "red"} << QString() << QSize() << false;
+        QTest::newRow("stray argument") << QStringList{"demo"} << QString() << QSize() << false;
+    }
+
+    void commandLine()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, server);
+        QFETCH(QSize, screen);
+        QFETCH(bool, ok);
+        const LaunchOptions options = LaunchOptions::parse(QStringList{"korvane-merchant"} + arguments);
+        QCOMPARE(options.error.isEmpty(), ok);
+        if (ok) {
+            QCOMPARE(options.server, server);
+            QCOMPARE(options.screen, screen);
+        }
+    }
+
+    void imagesAreLinkedIn_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const char* name : {"640_1136", "640_960", "NavbackBtn", "NavBackgroundImage_iOS6", "checkbox",
+                                 "checkbox_selected", "login_backgroundimage"})
+            QTest::newRow(name) << QString::fromLatin1(name);
+        for (int i = 1; i <= 5; ++i)
+            for (int state = 1; state <= 2; ++state) {
+                const QString name = QStringLiteral("tabbar_%1_%2").arg(i).arg(state);
+                QTest::newRow(qPrintable(name)) << name;
+            }
+    }
+
+    void imagesAreLinkedIn()
+    {
+        QFETCH(QString, name);
+        const QPixmap image = uikit::imageNamed(name);
+        QVERIFY(!image.isNull());
+        QVERIFY(image.width() >= 16 && image.height() >= 16);
+    }
+
+    void screenshotRecorderWritesOnChange()
+    {
+        QTemporaryDir dir;
+        RootViewController* root = showRoot();
+        ScreenshotRecorder recorder(app->window(), dir.path());
+        QVERIFY(harness::waitFor([&] { return recorder.savedCount() == 1; }));
+
+        tooles::MsgBox(QStringLiteral("\n服务器异常"));
+        QVERIFY(harness::waitFor([&] { return recorder.savedCount() == 2; }));
+        harness::pressAlertButton(0);
+        QVERIFY(harness::waitFor([&] { return recorder.savedCount() == 3; }));
+
+        // Back where it was before the alert: no change, so no new picture after a hide and show.
+        root->tabBar()->hide();
+        root->tabBar()->show();
+        harness::spin(ScreenshotRecorder::kSettleMs + 200);
+        QCOMPARE(recorder.savedCount(), 3);
+        QCOMPARE(QDir(dir.path()).entryList({QStringLiteral("*.png")}).size(), 3);
+        QVERIFY(!QImage(recorder.lastSavedPath()).isNull());
+    }
+
+    void screenshots()
+    {
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(QStringLiteral("demo"), QStringLiteral("username"));
+        defaults.setObject(QStringLiteral("123456"), QStringLiteral("password"));
+        defaults.setBool(true, QStringLiteral("AutomaticLogin"));
+        // Holds the automatic login long enough to photograph the launch screen.
+        sim->injectFault(kLoginPath, 0, QString(), QByteArray(), 1500);
+
+        uikit::Window* window = launch();
+        harness::spin(300);
+        QVERIFY(qobject_cast<welcomeViewController*>(window->rootViewController()));
+        const QString launchShot = harness::screenshot(window, screenshotPath(QStringLiteral("launch.png")));
+        const QImage launchImage(launchShot);
+        QVERIFY(!launchImage.isNull());
+        // The launch picture is blue, not the window's white: the images are linked in.
+        const QColor middle = launchImage.pixelColor(launchImage.width() / 2, launchImage.height() / 10);
+        QVERIFY2(middle.blue() > middle.red() + 40, qPrintable(middle.name()));
+
+        QVERIFY(harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); },
+                                 8000));
+        settle();
+        QVERIFY(!harness::screenshot(window, screenshotPath(QStringLiteral("root-tabs.png"))).isEmpty());
+        qInfo("screenshots in %s", qPrintable(QFileInfo(launchShot).absolutePath()));
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"
