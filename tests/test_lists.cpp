@@ -1,5 +1,7 @@
 // Scrolling lists: rubber-band pulls and bounce, cells only for rows in view, reuse, taps.
 
+#include "CollectionView.h"
+#include "RefreshFooterView.h"
 #include "TableView.h"
 
 #include <QApplication>
@@ -74,6 +76,10 @@ private slots:
     void rubberBandAndBounce_data();
     void rubberBandAndBounce();
     void flickCoastsAndStopsAtTheEnd();
+
+    void gridGeometryAndTaps_data();
+    void gridGeometryAndTaps();
+    void gridBuildsOnlyWhatIsInView();
 };
 
 void TestLists::onlyVisibleRowsAreBuilt_data()
@@ -316,6 +322,117 @@ void TestLists::flickCoastsAndStopsAtTheEnd()
     QVERIFY(table.contentOffset().y() > released);
     QVERIFY(table.contentOffset().y() <= table.maximumContentOffsetY());
     QVERIFY(!table.indexPathForSelectedRow().isValid());
+}
+
+namespace {
+
+// The service tiles' grid: two columns of (width - 15) / 2, 5 points between rows, insets of 5
+// left and right, 45-point section headers.
+struct Grid
+{
+    explicit Grid(QList<int> items)
+        : itemsPerSection(std::move(items))
+    {
+        grid.setNumberOfSectionsFunction([this] { return int(itemsPerSection.size()); });
+        grid.setNumberOfItemsFunction([this](int section) { return itemsPerSection.value(section); });
+        grid.setCellFunction([this](const IndexPath& path) {
+            auto* tile = grid.dequeueReusableCell(QStringLiteral("KVWAServiceCell"));
+            if (!tile) {
+                ++made;
+                tile = new uikit::CollectionReusableView(QStringLiteral("KVWAServiceCell"));
+            }
+            tile->setObjectName(QStringLiteral("%1/%2").arg(path.section).arg(path.item()));
+            return tile;
+        });
+        grid.setHeaderFunction([this](int section) {
+            auto* header = grid.dequeueReusableHeaderView(QStringLiteral("KVWAStyleBCollectionReusableView"));
+            if (!header)
+                header = new uikit::CollectionReusableView(QStringLiteral("KVWAStyleBCollectionReusableView"));
+            header->setObjectName(QStringLiteral("header %1").arg(section));
+            return header;
+        });
+        grid.setItemSize(QSizeF((kWidth - 15) / 2.0, 100));
+        grid.setMinimumLineSpacing(5);
+        grid.setSectionInset(uikit::EdgeInsets{0, 5, 0, 5});
+        grid.setHeaderHeight(45);
+        grid.resize(kWidth, kHeight);
+        grid.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    QList<int> itemsPerSection;
+    int made = 0;
+    uikit::CollectionView grid;
+};
+
+} // namespace
+
+void TestLists::gridGeometryAndTaps_data()
+{
+    QTest::addColumn<QPoint>("point");   // in the grid's own coordinates
+    QTest::addColumn<IndexPath>("expected");
+
+    // Section 0: header 0..45, rows at 45..145 and 150..250; section 1: header 250..295, rows from 295.
+    QTest::newRow("left tile") << QPoint(6, 50) << IndexPath{0, 0};
+    QTest::newRow("right tile") << QPoint(314, 50) << IndexPath{0, 1};
+    QTest::newRow("between the columns") << QPoint(160, 50) << IndexPath{};
+    QTest::newRow("second row, alone") << QPoint(80, 200) << IndexPath{0, 2};
+    QTest::newRow("empty place beside it") << QPoint(240, 200) << IndexPath{};
+    QTest::newRow("between rows") << QPoint(80, 147) << IndexPath{};
+    QTest::newRow("section header") << QPoint(80, 260) << IndexPath{};
+    QTest::newRow("second section") << QPoint(240, 300) << IndexPath{1, 1};
+}
+
+void TestLists::gridGeometryAndTaps()
+{
+    QFETCH(QPoint, point);
+    QFETCH(IndexPath, expected);
+
+    Grid g({3, 4});
+    QCOMPARE(g.grid.rectForItemAtIndexPath({0, 0}), QRectF(5, 45, 152.5, 100));
+    QCOMPARE(g.grid.rectForItemAtIndexPath({0, 1}), QRectF(162.5, 45, 152.5, 100));
+    QCOMPARE(g.grid.rectForItemAtIndexPath({0, 2}), QRectF(5, 150, 152.5, 100));
+    QCOMPARE(g.grid.rectForHeaderInSection(1), QRectF(0, 250, kWidth, 45));
+    QCOMPARE(g.grid.contentSize().height(), 250.0 + 45 + 205);
+    QCOMPARE(g.grid.headerViewForSection(1)->objectName(), QStringLiteral("header 1"));
+
+    QSignalSpy selected(&g.grid, &uikit::CollectionView::didSelectItemAtIndexPath);
+    QWidget* target = g.grid.childAt(point);
+    if (!target)
+        target = &g.grid;
+    QTest::mouseClick(target, Qt::LeftButton, Qt::NoModifier, target->mapFrom(&g.grid, point));
+    QCOMPARE(selected.size(), expected.isValid() ? 1 : 0);
+    if (expected.isValid()) {
+        QCOMPARE(selected.first().first().value<IndexPath>(), expected);
+        QCOMPARE(g.grid.indexPathForSelectedItem(), expected);
+    }
+}
+
+void TestLists::gridBuildsOnlyWhatIsInView()
+{
+    Grid g({5000, 5000});
+    QCOMPARE(g.grid.totalDataCount(), 10000);
+    // 568 points show the header and rows 0..4 (of 105 points each; row 5 starts at 570): 10 tiles.
+    QCOMPARE(g.made, 10);
+    for (qreal y = 0; y < 6000; y += 53) {
+        g.grid.setContentOffset(QPointF(0, y));
+        for (const IndexPath& p : g.grid.indexPathsForVisibleItems())
+            QCOMPARE(g.grid.cellForItemAtIndexPath(p)->objectName(), QStringLiteral("%1/%2").arg(p.section).arg(p.item()));
+    }
+    // Into the second section: its header is in view, the first section's is pooled.
+    const qreal second = g.grid.rectForHeaderInSection(1).top();
+    g.grid.setContentOffset(QPointF(0, second - 100));
+    QVERIFY(g.grid.headerViewForSection(1));
+    QVERIFY(!g.grid.headerViewForSection(0));
+    QCOMPARE(g.grid.indexPathsForVisibleItems().last().section, 1);
+    // 568 points meet at most 7 rows of 105 (a sliver at each end): never more than 14 tiles.
+    QVERIFY2(g.made <= 14, qPrintable(QString::number(g.made)));
+    QVERIFY(g.grid.viewWidgetCount() <= 14 + 2 + 4);
+
+    // A footer counts the grid's items.
+    g.grid.addFooterWithCallback([] {});
+    g.grid.footerBeginRefreshing();
+    QCOMPARE(g.grid.footer()->lastRefreshCount(), 10000);
 }
 
 QTEST_MAIN(TestLists)
