@@ -29,6 +29,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QLabel>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -494,6 +495,46 @@ private slots:
             QCOMPARE(options.server, server);
             QCOMPARE(options.screen, screen);
         }
+    }
+
+    void programSignsInFromItsSettingsFile()
+    {
+        // korvane-merchant itself: the settings file, the server, the screen size and the
+        // screenshot folder all reach the client.
+        QTemporaryDir dir;
+        const QString settings = dir.filePath(QStringLiteral("prefs.ini"));
+        {
+            QFile f(settings);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("username=demo\npassword=123456\nRememberPassword=true\nAutomaticLogin=true\n");
+        }
+        const QString shots = dir.filePath(QStringLiteral("shots"));
+        QProcess client;
+        client.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        client.setProcessEnvironment(env);
+        client.start(QStringLiteral(KORVANE_MERCHANT_EXE),
+                     {QStringLiteral("--server"), sim->root(), QStringLiteral("--settings"), settings,
+                      QStringLiteral("--screen"), QStringLiteral("375x667"), QStringLiteral("--screenshot-dir"), shots});
+        QVERIFY(client.waitForStarted());
+        const bool signedIn = harness::waitFor([&] {
+            return !sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).isEmpty()
+                && !QDir(shots).entryList({QStringLiteral("*.png")}).isEmpty();
+        }, 15000);
+        harness::spin(ScreenshotRecorder::kSettleMs * 2);
+        client.terminate();
+        if (!client.waitForFinished(5000)) {
+            client.kill();
+            client.waitForFinished();
+        }
+        QVERIFY(signedIn);
+        const QJsonObject form = sim->lastRequestTo(QStringLiteral("client!businessUserLogin"))
+                                     .value(QStringLiteral("form")).toObject();
+        QCOMPARE(form.value(QStringLiteral("businessUserName")).toString(), QStringLiteral("demo"));
+        const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        const QImage last(QDir(shots).filePath(pictures.last()));
+        QCOMPARE(last.size(), QSize(375, 667));
     }
 
     void imagesAreLinkedIn_data()

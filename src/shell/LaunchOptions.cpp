@@ -38,8 +38,6 @@ QCommandLineOption screenshotOption()
 
 void addOptions(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(
-        QStringLiteral("Korvane merchant client: redeem customer codes, follow orders and settlements."));
     parser.addOption(serverOption());
     parser.addOption(settingsOption());
     parser.addOption(screenOption());
@@ -52,11 +50,21 @@ void addOptions(QCommandLineParser& parser)
 
 QString LaunchOptions::usage()
 {
-    QCommandLineParser parser;
-    addOptions(parser);
-    QString text = parser.helpText();
-    text.replace(QRegularExpression(QStringLiteral("^Usage: \\S*")), QStringLiteral("Usage: korvane-merchant"));
-    return text;
+    // Written out rather than asked of the parser, so --help works before any display is opened.
+    return QStringLiteral(
+        "Usage: korvane-merchant [options]\n"
+        "Korvane merchant client: redeem customer codes, follow orders and settlements.\n"
+        "\n"
+        "Options:\n"
+        "  --server URL          platform server root, e.g. http://127.0.0.1:8787\n"
+        "                        (default: $KORVANE_SERVER, else http://127.0.0.1:8787)\n"
+        "  --settings FILE       preferences file, INI format (default: in the user's\n"
+        "                        configuration folder)\n"
+        "  --screen WxH          screen size in points (default 320x568)\n"
+        "  --hotline NUMBER      customer-service number shown on the about page\n"
+        "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
+        "                        or an alert changes\n"
+        "  -h, --help            show this help\n");
 }
 
 LaunchOptions LaunchOptions::parse(const QStringList& arguments)

@@ -15,12 +15,11 @@
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    QApplication::setApplicationName(QStringLiteral("korvane-merchant"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
-
-    const LaunchOptions options = LaunchOptions::parse(QApplication::arguments());
+    // The command line is read before the application exists: --help and mistakes need no display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const LaunchOptions options = LaunchOptions::parse(arguments);
     if (!options.error.isEmpty()) {
         std::fprintf(stderr, "korvane-merchant: %s\n%s", qPrintable(options.error), qPrintable(LaunchOptions::usage()));
         return 2;
@@ -29,6 +28,11 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(LaunchOptions::usage()), stdout);
         return 0;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("Korvane"));
+    QApplication::setApplicationName(QStringLiteral("korvane-merchant"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
 
     if (!options.server.isEmpty())
         ServerConfig::setServerRoot(options.server);
