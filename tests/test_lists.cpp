@@ -70,6 +70,7 @@ private slots:
     void onlyVisibleRowsAreBuilt();
     void scrollingReusesCells();
     void reloadWithFewerRows();
+    void dataSourceSetOnShownListLoads();
     void tapSelectsRow_data();
     void tapSelectsRow();
     void selectionMayCloseTheList();
@@ -165,6 +166,20 @@ void TestLists::reloadWithFewerRows()
     for (TableViewCell* cell : table.contentView()->findChildren<TableViewCell*>())
         shown += cell->isVisible() ? 1 : 0;
     QCOMPARE(shown, 5);
+}
+
+void TestLists::dataSourceSetOnShownListLoads()
+{
+    // A screen that shows its list first and gives it rows afterwards.
+    TableView table;
+    showList(table, 44);
+    QTest::qWait(0);
+    CountingSource source;
+    source.rowsPerSection = {3};
+    table.setDataSource(&source);
+    // Nobody asks the list anything: it loads by itself.
+    QTRY_COMPARE(table.contentView()->findChildren<TableViewCell*>().size(), 3);
+    QCOMPARE(table.contentSize().height(), 132.0);
 }
 
 void TestLists::tapSelectsRow_data()

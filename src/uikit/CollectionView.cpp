@@ -1,5 +1,7 @@
 #include "CollectionView.h"
 
+#include <QTimer>
+
 #include <algorithm>
 #include <cmath>
 
@@ -12,6 +14,7 @@ constexpr int kPoolSlack = 4;
 CollectionView::CollectionView(QWidget* parent)
     : ScrollView(parent)
 {
+    setNeedsReload();
 }
 
 CollectionView::~CollectionView()
@@ -26,31 +29,31 @@ CollectionView::~CollectionView()
 void CollectionView::setDataSource(CollectionViewDataSource* dataSource)
 {
     m_dataSource = dataSource;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setNumberOfSectionsFunction(std::function<int()> function)
 {
     m_numberOfSections = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setNumberOfItemsFunction(std::function<int(int)> function)
 {
     m_numberOfItems = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setCellFunction(std::function<CollectionReusableView*(const IndexPath&)> function)
 {
     m_cellForItem = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setHeaderFunction(std::function<CollectionReusableView*(int)> function)
 {
     m_headerForSection = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setDidSelectItemFunction(std::function<void(const IndexPath&)> function)
@@ -61,37 +64,37 @@ void CollectionView::setDidSelectItemFunction(std::function<void(const IndexPath
 void CollectionView::setColumns(int columns)
 {
     m_columns = qMax(1, columns);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setItemSize(const QSizeF& size)
 {
     m_itemSize = size;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setMinimumLineSpacing(qreal spacing)
 {
     m_lineSpacing = spacing;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setMinimumInteritemSpacing(qreal spacing)
 {
     m_interitemSpacing = spacing;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setSectionInset(const EdgeInsets& inset)
 {
     m_sectionInset = inset;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void CollectionView::setHeaderHeight(qreal height)
 {
     m_headerHeight = height;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 // ---- geometry -------------------------------------------------------------------------------
@@ -152,6 +155,21 @@ void CollectionView::loadSections()
         y += m_sectionInset.bottom;
         s.bottom = y;
     }
+}
+
+void CollectionView::setNeedsReload()
+{
+    // Read again at the next turn of the event loop (or sooner, when asked), once for any
+    // number of changes.
+    m_needsReload = true;
+    if (m_reloadScheduled)
+        return;
+    m_reloadScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reloadScheduled = false;
+        if (m_needsReload)
+            reloadData();
+    });
 }
 
 void CollectionView::ensureLoaded() const

@@ -96,6 +96,7 @@ private:
     using Pool = QHash<QString, QList<QPointer<CollectionReusableView>>>;
 
     void ensureLoaded() const;
+    void setNeedsReload();
     void loadSections();
     qreal itemWidth() const;
     qreal columnStep() const;
@@ -126,6 +127,7 @@ private:
     Pool m_cellPool;
     Pool m_headerPool;
     bool m_needsReload = true;
+    bool m_reloadScheduled = false;
     bool m_reloading = false;
     int m_laidOutWidth = -1;
     qsizetype m_peakVisible = 0;

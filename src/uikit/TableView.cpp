@@ -1,5 +1,7 @@
 #include "TableView.h"
 
+#include <QTimer>
+
 #include <QLabel>
 
 #include <algorithm>
@@ -23,6 +25,7 @@ TableView::TableView(Style style, QWidget* parent)
     } else {
         setBackgroundColor(Qt::white);
     }
+    setNeedsReload();
 }
 
 TableView::~TableView()
@@ -37,37 +40,37 @@ TableView::~TableView()
 void TableView::setDataSource(TableViewDataSource* dataSource)
 {
     m_dataSource = dataSource;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setDelegate(TableViewDelegate* delegate)
 {
     m_delegate = delegate;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setNumberOfSectionsFunction(std::function<int()> function)
 {
     m_numberOfSections = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setNumberOfRowsFunction(std::function<int(int)> function)
 {
     m_numberOfRows = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setCellFunction(std::function<TableViewCell*(const IndexPath&)> function)
 {
     m_cellForRow = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setRowHeightFunction(std::function<qreal(const IndexPath&)> function)
 {
     m_heightForRow = std::move(function);
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setDidSelectRowFunction(std::function<void(const IndexPath&)> function)
@@ -78,19 +81,19 @@ void TableView::setDidSelectRowFunction(std::function<void(const IndexPath&)> fu
 void TableView::setRowHeight(qreal height)
 {
     m_rowHeight = height;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setSectionHeaderHeight(qreal height)
 {
     m_sectionHeaderHeight = height;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setSectionFooterHeight(qreal height)
 {
     m_sectionFooterHeight = height;
-    m_needsReload = true;
+    setNeedsReload();
 }
 
 void TableView::setSeparatorStyle(SeparatorStyle style)
@@ -117,8 +120,7 @@ void TableView::setTableHeaderView(QWidget* view)
     m_tableHeaderView = view;
     if (view)
         addSubview(view, QRectF(0, 0, width(), view->height()));
-    m_needsReload = true;
-    layoutSubviews();
+    setNeedsReload();
 }
 
 void TableView::setTableFooterView(QWidget* view)
@@ -129,11 +131,25 @@ void TableView::setTableFooterView(QWidget* view)
     m_tableFooterView = view;
     if (view)
         addSubview(view, QRectF(0, m_tableFooterTop, width(), view->height()));
-    m_needsReload = true;
-    layoutSubviews();
+    setNeedsReload();
 }
 
 // ---- loading --------------------------------------------------------------------------------
+
+void TableView::setNeedsReload()
+{
+    // Read again at the next turn of the event loop (or sooner, when asked), once for any
+    // number of changes.
+    m_needsReload = true;
+    if (m_reloadScheduled)
+        return;
+    m_reloadScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reloadScheduled = false;
+        if (m_needsReload)
+            reloadData();
+    });
+}
 
 void TableView::ensureLoaded() const
 {

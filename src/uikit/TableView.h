@@ -119,6 +119,7 @@ private:
     };
 
     void ensureLoaded() const;
+    void setNeedsReload();
     void loadSections();
     void placeFixedViews();
     TableViewCell* makeCell(const IndexPath& indexPath);
@@ -153,6 +154,7 @@ private:
     std::map<IndexPath, QPointer<TableViewCell>> m_visibleCells;
     QHash<QString, QList<QPointer<TableViewCell>>> m_reusePool;
     bool m_needsReload = true;
+    bool m_reloadScheduled = false;
     bool m_reloading = false;
     int m_laidOutWidth = -1;
     qsizetype m_peakVisible = 0;   // most cells in view at once: the pool keeps about that many
