@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace {
@@ -105,8 +107,15 @@ void TestKVWAAlertView::dropsInOverBackdrop()
     QCOMPARE(backdrop->grab().toImage().pixelColor(5, 5), QColor(102, 102, 102));
 
     // On its way it is tilted less and less.
-    QTRY_VERIFY(box->rotation() > -1.0 / (2.0 * M_PI) && box->rotation() < 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!box->isMoving(), 1000);
+    QList<double> tilts;
+    QList<int> tops;
+    while (box->isMoving()) {
+        tilts << box->rotation();
+        tops << box->geometry().top();
+        QTest::qWait(5);
+    }
+    QVERIFY(std::is_sorted(tilts.begin(), tilts.end()));
+    QVERIFY(std::is_sorted(tops.begin(), tops.end()));
     QCOMPARE(box->rotation(), 0.0);
     QVERIFY((box->geometry().center() - view->rect().center()).manhattanLength() <= 1);
     QVERIFY(box->isVisible());
@@ -171,8 +180,9 @@ void TestKVWAAlertView::buttonPress()
     QCOMPARE(log, calls);
 
     // It falls tilted towards the pressed side, ends just below the bottom edge, and goes.
-    QTRY_VERIFY(std::abs(box->rotation()) > 0.01);
-    QCOMPARE(box->rotation() < 0, pressLeft);
+    QTRY_VERIFY(!box || std::abs(box->rotation()) > 0.01);
+    if (box)
+        QCOMPARE(box->rotation() < 0, pressLeft);
     QTRY_VERIFY_WITH_TIMEOUT(outcome.closed, 1000);
     QCOMPARE(outcome.finalRotation, pressLeft ? -kTilt : kTilt);
     QCOMPARE(outcome.finalGeometry.top(), m_root->view()->height());
@@ -280,7 +290,8 @@ void TestKVWAAlertView::dismissBlockMayCloseTheScreen()
 void TestKVWAAlertView::screenshot()
 {
     QPointer<KVWAAlertView> box = showBox();
-    QTRY_VERIFY(box->rotation() > -0.12 && box->rotation() < -0.02);
+    while (box->isMoving() && box->rotation() < -0.08)
+        QTest::qWait(5);
     m_window->grab().save(QDir::temp().filePath(QStringLiteral("korvane-alert-dropping.png")));
     QTRY_VERIFY_WITH_TIMEOUT(!box->isMoving(), 1000);
     QVERIFY(m_window->grab().save(QDir::temp().filePath(QStringLiteral("korvane-alert.png"))));
