@@ -34,13 +34,7 @@ uikit::AlertView* KVWAReminderClass::showAlertViewWithTitle(const QString& title
 
 void KVWAReminderClass::showHUD(const QString& label)
 {
-    QWidget* window = uikit::Application::keyWindow();
-    if (!window)
-        return;
-    // Replacing a notice that is still up hides it, or it would never go away.
-    if (auto* previous = reminderSlot().data())
-        previous->hide(true);
-    reminderSlot() = uikit::ProgressOverlay::showOn(window, uikit::ProgressOverlay::Indeterminate, label, true);
+    uikit::ProgressOverlay::showInSlot(reminderSlot(), uikit::Application::keyWindow(), label);
 }
 
 void KVWAReminderClass::removeHUD(int seconds)

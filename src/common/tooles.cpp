@@ -68,13 +68,7 @@ void tooles::MsgBox(const QString& message)
 
 void tooles::showHUD(const QString& label)
 {
-    QWidget* window = uikit::Application::keyWindow();
-    if (!window)
-        return;
-    // A notice still up when another is asked for would otherwise stay on screen for good.
-    if (auto* previous = toolesSlot().data())
-        previous->hide(true);
-    toolesSlot() = uikit::ProgressOverlay::showOn(window, uikit::ProgressOverlay::Indeterminate, label, true);
+    uikit::ProgressOverlay::showInSlot(toolesSlot(), uikit::Application::keyWindow(), label);
 }
 
 void tooles::removeHUD(int seconds)

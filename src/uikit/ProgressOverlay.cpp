@@ -75,6 +75,15 @@ ProgressOverlay* ProgressOverlay::showOn(QWidget* view, Mode mode, const QString
     return overlay;
 }
 
+void ProgressOverlay::showInSlot(QPointer<ProgressOverlay>& slot, QWidget* view, const QString& text)
+{
+    if (!view)
+        return;
+    if (slot)
+        slot->hide(true);
+    slot = showOn(view, Indeterminate, text, true);
+}
+
 QList<ProgressOverlay*> ProgressOverlay::overlaysOn(QWidget* view)
 {
     QList<ProgressOverlay*> list;

@@ -33,6 +33,9 @@ public:
 
     // Convenience used by the notices: create on `view`, show.
     static ProgressOverlay* showOn(QWidget* view, Mode mode, const QString& text, bool animated);
+    // A progress notice kept in `slot`: a notice still there is hidden first, or it would stay on
+    // screen for good once the slot forgets it.
+    static void showInSlot(QPointer<ProgressOverlay>& slot, QWidget* view, const QString& text);
     // The overlays currently shown on `view` (tests read them).
     static QList<ProgressOverlay*> overlaysOn(QWidget* view);
 

@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QEvent>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -69,6 +70,8 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         if (deadline.hasExpired())
             return condition();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // Screens popped or dismissed go away as they would in the running program.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qSleep(2);
     }
     return true;
@@ -79,6 +82,7 @@ void spin(int ms)
     QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QTest::qSleep(2);
     }
 }
