@@ -5,24 +5,21 @@
 #include "CollectionViewDelegate.h"
 #include "EdgeInsets.h"
 #include "IndexPath.h"
-#include "ScrollView.h"
+#include "IndexedScrollView.h"
 
-#include <QHash>
 #include <QList>
-#include <QPointer>
 #include <QSizeF>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace uikit {
 
-// A vertical grid of equal tiles on a ScrollView, in sections with an optional header each.
-// Tiles fill the columns left to right, a full row spanning from the left to the right section
-// inset (the room left over goes between the columns). Like TableView, only what is in view has
-// widgets, reused by identifier.
-class CollectionView : public ScrollView
+// A vertical grid of equal tiles, in sections with an optional header each. Tiles fill the
+// columns left to right, a full row spanning from the left to the right section inset (the room
+// left over goes between the columns). Like TableView, only what is in view has widgets, reused
+// by identifier (headers from a pool of their own).
+class CollectionView : public IndexedScrollView<CollectionReusableView>
 {
     Q_OBJECT
 public:
@@ -34,55 +31,64 @@ public:
     CollectionViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(CollectionViewDelegate* delegate) { m_delegate = delegate; }
 
-    void setNumberOfSectionsFunction(std::function<int()> function);
-    void setNumberOfItemsFunction(std::function<int(int section)> function);
-    void setCellFunction(std::function<CollectionReusableView*(const IndexPath&)> function);
+    void setNumberOfItemsFunction(std::function<int(int section)> function) { setItemCountFunction(std::move(function)); }
     void setHeaderFunction(std::function<CollectionReusableView*(int section)> function);
-    void setDidSelectItemFunction(std::function<void(const IndexPath&)> function);
+    void setDidSelectItemFunction(std::function<void(const IndexPath&)> function) { setDidSelectFunction(std::move(function)); }
 
     int columns() const { return m_columns; }
-    void setColumns(int columns);
+    void setColumns(int columns) { setAndReload(m_columns, qMax(1, columns)); }
     // A width of 0 makes the tiles share the row equally (after the minimum spacing).
     QSizeF itemSize() const { return m_itemSize; }
-    void setItemSize(const QSizeF& size);
+    void setItemSize(const QSizeF& size) { setAndReload(m_itemSize, size); }
     qreal minimumLineSpacing() const { return m_lineSpacing; }
-    void setMinimumLineSpacing(qreal spacing);
+    void setMinimumLineSpacing(qreal spacing) { setAndReload(m_lineSpacing, spacing); }
     qreal minimumInteritemSpacing() const { return m_interitemSpacing; }
-    void setMinimumInteritemSpacing(qreal spacing);
+    void setMinimumInteritemSpacing(qreal spacing) { setAndReload(m_interitemSpacing, spacing); }
     EdgeInsets sectionInset() const { return m_sectionInset; }
-    void setSectionInset(const EdgeInsets& inset);
+    void setSectionInset(const EdgeInsets& inset) { setAndReload(m_sectionInset, inset); }
     qreal headerHeight() const { return m_headerHeight; }
-    void setHeaderHeight(qreal height);
+    void setHeaderHeight(qreal height) { setAndReload(m_headerHeight, height); }
 
-    void reloadData();
-    CollectionReusableView* dequeueReusableCell(const QString& identifier);
-    CollectionReusableView* dequeueReusableHeaderView(const QString& identifier);
+    CollectionReusableView* dequeueReusableHeaderView(const QString& identifier) { return m_headerPool.dequeue(identifier); }
 
-    int numberOfSections() const;
-    int numberOfItemsInSection(int section) const;
-    int totalDataCount() const override;
+    int numberOfItemsInSection(int section) const { return itemsInSection(section); }
 
-    CollectionReusableView* cellForItemAtIndexPath(const IndexPath& indexPath) const;
+    CollectionReusableView* cellForItemAtIndexPath(const IndexPath& indexPath) const { return visibleCell(indexPath); }
     CollectionReusableView* headerViewForSection(int section) const;
-    QList<CollectionReusableView*> visibleCells() const;
-    QList<IndexPath> indexPathsForVisibleItems() const;
-    IndexPath indexPathForItemAtPoint(const QPointF& contentPoint) const;
-    QRectF rectForItemAtIndexPath(const IndexPath& indexPath) const;
+    QList<IndexPath> indexPathsForVisibleItems() const { return visibleIndexPaths(); }
+    IndexPath indexPathForItemAtPoint(const QPointF& contentPoint) const { return indexPathAt(contentPoint); }
+    QRectF rectForItemAtIndexPath(const IndexPath& indexPath) const { return itemRect(indexPath); }
     QRectF rectForHeaderInSection(int section) const;
 
-    IndexPath indexPathForSelectedItem() const { return m_selected; }
-    void selectItemAtIndexPath(const IndexPath& indexPath);
-    void deselectItemAtIndexPath(const IndexPath& indexPath);
+    IndexPath indexPathForSelectedItem() const { return selectedIndexPath(); }
+    void selectItemAtIndexPath(const IndexPath& indexPath) { selectIndexPath(indexPath, false); }
+    void deselectItemAtIndexPath(const IndexPath& indexPath) { deselectIndexPath(indexPath, false); }
 
     // Tile and header widgets alive, in view and pooled.
-    int viewWidgetCount() const;
+    int viewWidgetCount() const { return cellWidgetCount() + m_visibleHeaders.count() + m_headerPool.count(); }
 
 signals:
     void didSelectItemAtIndexPath(const uikit::IndexPath& indexPath);
 
 protected:
-    void layoutSubviews() override;
-    void tapAtContentPoint(const QPointF& point) override;
+    std::optional<int> dataSourceSectionCount() override;
+    int dataSourceItemCount(int section) override;
+    CollectionReusableView* dataSourceCell(const IndexPath& indexPath) override;
+    void loadSections() override;
+    int sectionCount() const override { return int(m_sections.size()); }
+    int itemCount(int section) const override { return m_sections[size_t(section)].items; }
+    qreal contentHeight() const override { return m_sections.empty() ? 0 : m_sections.back().bottom; }
+    QRectF frameForItem(const IndexPath& indexPath) const override;
+    std::vector<IndexPath> indexPathsInBand(qreal top, qreal bottom) const override;
+    IndexPath hitTest(const QPointF& contentPoint) const override;
+    void tellDelegateDidSelect(const IndexPath& indexPath) override;
+    void emitDidSelect(const IndexPath& indexPath) override { emit didSelectItemAtIndexPath(indexPath); }
+
+    // Section headers.
+    void widthChanged() override;
+    void retireSupplementaryViews() override { m_visibleHeaders.retireAll(m_headerPool, poolLimit()); }
+    void layoutSupplementaryViews(qreal top, qreal bottom) override;
+    qsizetype supplementaryViewCount() const override { return m_visibleHeaders.size(); }
 
 private:
     struct Section
@@ -93,25 +99,16 @@ private:
         int rows = 0;
         qreal bottom = 0;
     };
-    using Pool = QHash<QString, QList<QPointer<CollectionReusableView>>>;
 
-    void ensureLoaded() const;
-    void setNeedsReload();
-    void loadSections();
     qreal itemWidth() const;
     qreal columnStep() const;
-    QRectF frameForItem(const IndexPath& indexPath) const;
-    void enqueue(CollectionReusableView* view, Pool& pool);
-    CollectionReusableView* dequeue(const QString& identifier, Pool& pool);
-    void adopt(CollectionReusableView* view, const QRectF& frame, Pool& pool);
+    qreal rowStep() const { return m_itemSize.height() + m_lineSpacing; }
+    // The section is in the band from `top` to `bottom` and shows its header there.
+    bool showsHeaderInBand(const Section& section, qreal top, qreal bottom) const;
 
     CollectionViewDataSource* m_dataSource = nullptr;
     CollectionViewDelegate* m_delegate = nullptr;
-    std::function<int()> m_numberOfSections;
-    std::function<int(int)> m_numberOfItems;
-    std::function<CollectionReusableView*(const IndexPath&)> m_cellForItem;
     std::function<CollectionReusableView*(int)> m_headerForSection;
-    std::function<void(const IndexPath&)> m_didSelectItem;
 
     int m_columns = 2;
     QSizeF m_itemSize{0, 100};
@@ -119,18 +116,10 @@ private:
     qreal m_interitemSpacing = 0;
     EdgeInsets m_sectionInset;
     qreal m_headerHeight = 0;
-    IndexPath m_selected;
 
     std::vector<Section> m_sections;
-    std::map<IndexPath, QPointer<CollectionReusableView>> m_visibleCells;
-    std::map<int, QPointer<CollectionReusableView>> m_visibleHeaders;
-    Pool m_cellPool;
-    Pool m_headerPool;
-    bool m_needsReload = true;
-    bool m_reloadScheduled = false;
-    bool m_reloading = false;
-    int m_laidOutWidth = -1;
-    qsizetype m_peakVisible = 0;
+    VisibleViews<int, CollectionReusableView> m_visibleHeaders;
+    ReusePool<CollectionReusableView> m_headerPool;
 };
 
 } // namespace uikit

@@ -1,7 +1,5 @@
 #include "TableView.h"
 
-#include <QTimer>
-
 #include <QLabel>
 
 #include <algorithm>
@@ -11,11 +9,10 @@ namespace uikit {
 namespace {
 constexpr qreal kPlainTitleHeaderHeight = 22;
 constexpr qreal kGroupedTitleHeaderHeight = 38;
-constexpr int kPoolSlack = 4;   // pooled cells kept beyond the number in view
 } // namespace
 
 TableView::TableView(Style style, QWidget* parent)
-    : ScrollView(parent)
+    : IndexedScrollView(parent)
     , m_style(style)
 {
     if (style == Grouped) {
@@ -25,7 +22,6 @@ TableView::TableView(Style style, QWidget* parent)
     } else {
         setBackgroundColor(Qt::white);
     }
-    setNeedsReload();
 }
 
 TableView::~TableView()
@@ -49,112 +45,59 @@ void TableView::setDelegate(TableViewDelegate* delegate)
     setNeedsReload();
 }
 
-void TableView::setNumberOfSectionsFunction(std::function<int()> function)
-{
-    m_numberOfSections = std::move(function);
-    setNeedsReload();
-}
-
-void TableView::setNumberOfRowsFunction(std::function<int(int)> function)
-{
-    m_numberOfRows = std::move(function);
-    setNeedsReload();
-}
-
-void TableView::setCellFunction(std::function<TableViewCell*(const IndexPath&)> function)
-{
-    m_cellForRow = std::move(function);
-    setNeedsReload();
-}
-
 void TableView::setRowHeightFunction(std::function<qreal(const IndexPath&)> function)
 {
     m_heightForRow = std::move(function);
     setNeedsReload();
 }
 
-void TableView::setDidSelectRowFunction(std::function<void(const IndexPath&)> function)
-{
-    m_didSelectRow = std::move(function);
-}
-
-void TableView::setRowHeight(qreal height)
-{
-    m_rowHeight = height;
-    setNeedsReload();
-}
-
-void TableView::setSectionHeaderHeight(qreal height)
-{
-    m_sectionHeaderHeight = height;
-    setNeedsReload();
-}
-
-void TableView::setSectionFooterHeight(qreal height)
-{
-    m_sectionFooterHeight = height;
-    setNeedsReload();
-}
-
 void TableView::setSeparatorStyle(SeparatorStyle style)
 {
     m_separatorStyle = style;
-    for (const auto& [path, cell] : m_visibleCells)
-        if (cell)
-            cell->setShowsSeparator(style == SeparatorStyleSingleLine);
+    forEachVisibleCell([style](const IndexPath&, TableViewCell* cell) {
+        cell->setShowsSeparator(style == SeparatorStyleSingleLine);
+    });
 }
 
 void TableView::setSeparatorColor(const QColor& color)
 {
     m_separatorColor = color;
-    for (const auto& [path, cell] : m_visibleCells)
-        if (cell)
-            cell->setSeparatorColor(color);
+    forEachVisibleCell([&color](const IndexPath&, TableViewCell* cell) { cell->setSeparatorColor(color); });
 }
 
 void TableView::setTableHeaderView(QWidget* view)
 {
-    if (m_tableHeaderView == view)
-        return;
-    delete m_tableHeaderView.data();
-    m_tableHeaderView = view;
-    if (view)
-        addSubview(view, QRectF(0, 0, width(), view->height()));
-    setNeedsReload();
+    replaceFixedView(m_tableHeaderView, view, 0);
 }
 
 void TableView::setTableFooterView(QWidget* view)
 {
-    if (m_tableFooterView == view)
+    replaceFixedView(m_tableFooterView, view, m_tableFooterTop);
+}
+
+void TableView::replaceFixedView(QPointer<QWidget>& slot, QWidget* view, qreal top)
+{
+    if (slot == view)
         return;
-    delete m_tableFooterView.data();
-    m_tableFooterView = view;
+    delete slot.data();
+    slot = view;
     if (view)
-        addSubview(view, QRectF(0, m_tableFooterTop, width(), view->height()));
+        addSubview(view, QRectF(0, top, width(), view->height()));
     setNeedsReload();
 }
 
 // ---- loading --------------------------------------------------------------------------------
 
-void TableView::setNeedsReload()
+std::optional<int> TableView::dataSourceSectionCount()
 {
-    // Read again at the next turn of the event loop (or sooner, when asked), once for any
-    // number of changes.
-    m_needsReload = true;
-    if (m_reloadScheduled)
-        return;
-    m_reloadScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_reloadScheduled = false;
-        if (m_needsReload)
-            reloadData();
-    });
+    if (!m_dataSource)
+        return std::nullopt;
+    return m_dataSource->numberOfSectionsInTableView(this);
 }
 
-void TableView::ensureLoaded() const
+int TableView::dataSourceItemCount(int section)
 {
-    if (m_needsReload && !m_reloading)
-        const_cast<TableView*>(this)->reloadData();
+    return m_dataSource ? m_dataSource->numberOfRowsInSection(this, section) : 0;
 }
 
 QWidget* TableView::makeTitleHeader(const QString& title) const
@@ -175,14 +118,7 @@ QWidget* TableView::makeTitleHeader(const QString& title) const
 
 void TableView::loadSections()
 {
-    int sectionCount = 0;
-    if (m_numberOfSections)
-        sectionCount = m_numberOfSections();
-    else if (m_dataSource)
-        sectionCount = m_dataSource->numberOfSectionsInTableView(this);
-    else if (m_numberOfRows)
-        sectionCount = 1;
-    sectionCount = qMax(0, sectionCount);
+    const int sectionCount = sectionCountToLoad();
 
     std::vector<QPointer<QWidget>> oldHeaders;
     for (const Section& s : m_sections)
@@ -193,12 +129,7 @@ void TableView::loadSections()
     qreal y = m_tableHeaderView ? m_tableHeaderView->height() : 0;
     for (int si = 0; si < sectionCount; ++si) {
         Section& s = m_sections[size_t(si)];
-        int rows = 0;
-        if (m_numberOfRows)
-            rows = m_numberOfRows(si);
-        else if (m_dataSource)
-            rows = m_dataSource->numberOfRowsInSection(this, si);
-        rows = qMax(0, rows);
+        const int rows = itemCountToLoad(si);
 
         const QString title = m_dataSource ? m_dataSource->titleForHeaderInSection(this, si) : QString();
         QWidget* headerView = m_delegate ? m_delegate->viewForHeaderInSection(this, si) : nullptr;
@@ -252,6 +183,7 @@ void TableView::loadSections()
     for (Section& s : m_sections)
         if (s.headerView)
             addSubview(s.headerView, QRectF(0, s.top, width(), s.headerHeight));
+    placeFixedViews();
 }
 
 void TableView::placeFixedViews()
@@ -265,100 +197,29 @@ void TableView::placeFixedViews()
             setSubviewFrame(s.headerView, QRectF(0, s.top, width(), s.headerHeight));
 }
 
-void TableView::reloadData()
+qreal TableView::contentHeight() const
 {
-    m_needsReload = false;
-    m_reloading = true;
-    // The cells in view go back to the pool: the data source takes them again for the new rows.
-    const auto visible = m_visibleCells;
-    m_visibleCells.clear();
-    for (const auto& [path, cell] : visible)
-        if (cell)
-            enqueueCell(cell);
-    m_selected = {};
-    loadSections();
-    placeFixedViews();
-    m_reloading = false;
-
-    const qreal footer = m_tableFooterView ? m_tableFooterView->height() : 0;
-    m_laidOutWidth = width();
-    setContentSize(QSizeF(width(), m_tableFooterTop + footer));
-    layoutSubviews();
+    return m_tableFooterTop + (m_tableFooterView ? m_tableFooterView->height() : 0);
 }
 
 // ---- cells ----------------------------------------------------------------------------------
 
-TableViewCell* TableView::dequeueReusableCell(const QString& identifier)
+TableViewCell* TableView::dataSourceCell(const IndexPath& indexPath)
 {
-    auto it = m_reusePool.find(identifier);
-    while (it != m_reusePool.end() && !it->isEmpty()) {
-        TableViewCell* cell = it->takeLast();
-        if (cell) {
-            cell->prepareForReuse();
-            return cell;
-        }
-    }
-    return nullptr;
+    return m_dataSource ? m_dataSource->cellForRowAtIndexPath(this, indexPath) : nullptr;
 }
 
-void TableView::enqueueCell(TableViewCell* cell)
+void TableView::didPlaceCell(TableViewCell* cell, const IndexPath& indexPath)
 {
-    cell->hide();
-    cell->setSelected(false);
-    const QString identifier = cell->reuseIdentifier();
-    auto& pool = m_reusePool[identifier];
-    pool.removeAll(nullptr);
-    // A data source that never dequeues would otherwise pile up every row it ever showed.
-    const qsizetype limit = m_peakVisible + kPoolSlack;
-    if (identifier.isEmpty() || pool.size() >= limit) {
-        cell->deleteLater();
-        return;
-    }
-    pool.append(cell);
-}
-
-TableViewCell* TableView::makeCell(const IndexPath& indexPath)
-{
-    TableViewCell* cell = nullptr;
-    if (m_cellForRow)
-        cell = m_cellForRow(indexPath);
-    else if (m_dataSource)
-        cell = m_dataSource->cellForRowAtIndexPath(this, indexPath);
-    if (!cell)
-        cell = new TableViewCell;   // a row the data source left empty still takes its place
-    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end(); ++it) {
-        if (it->second == cell) {   // handed out twice: it moves to this row
-            m_visibleCells.erase(it);
-            break;
-        }
-    }
-    for (auto& pool : m_reusePool)
-        pool.removeAll(cell);
     cell->setShowsSeparator(m_separatorStyle == SeparatorStyleSingleLine);
     cell->setSeparatorColor(m_separatorColor);
-    cell->setSelected(indexPath == m_selected);
-    addSubview(cell, frameForRow(indexPath));
-    cell->show();   // pooled cells were hidden
-    m_visibleCells[indexPath] = cell;
     if (m_delegate)
         m_delegate->willDisplayCell(this, cell, indexPath);
-    return cell;
-}
-
-int TableView::cellWidgetCount() const
-{
-    int count = 0;
-    for (const auto& [path, cell] : m_visibleCells)
-        count += cell ? 1 : 0;
-    for (const auto& pool : m_reusePool)
-        for (const auto& cell : pool)
-            count += cell ? 1 : 0;
-    return count;
 }
 
 // ---- geometry -------------------------------------------------------------------------------
 
-QRectF TableView::frameForRow(const IndexPath& indexPath) const
+QRectF TableView::frameForItem(const IndexPath& indexPath) const
 {
     const Section& s = m_sections[size_t(indexPath.section)];
     const qreal top = s.rowTops[size_t(indexPath.row)];
@@ -390,125 +251,22 @@ IndexPath TableView::nextIndexPath(const IndexPath& indexPath) const
     return {};
 }
 
-void TableView::layoutSubviews()
+std::vector<IndexPath> TableView::indexPathsInBand(qreal top, qreal bottom) const
 {
-    if (m_reloading)
-        return;
-    if (m_needsReload) {
-        reloadData();
-        return;
-    }
-    const bool widthChanged = width() != m_laidOutWidth;
-    if (widthChanged) {
-        m_laidOutWidth = width();
-        placeFixedViews();
-        for (const auto& [path, cell] : m_visibleCells)
-            if (cell)
-                setSubviewFrame(cell, frameForRow(path));
-    }
-
-    // The rows that meet the visible band, in order.
-    const qreal top = contentOffset().y();
-    const qreal bottom = top + height();
-    std::vector<IndexPath> wanted;
-    for (IndexPath p = firstRowAtOrBelow(top); p.isValid() && frameForRow(p).top() < bottom; p = nextIndexPath(p))
-        wanted.push_back(p);
-
-    for (auto it = m_visibleCells.begin(); it != m_visibleCells.end();) {
-        const bool inView = !wanted.empty() && !(it->first < wanted.front()) && !(wanted.back() < it->first);
-        if (inView && it->second) {
-            ++it;
-            continue;
-        }
-        QPointer<TableViewCell> cell = it->second;
-        it = m_visibleCells.erase(it);
-        if (cell)
-            enqueueCell(cell);
-    }
-    for (const IndexPath& p : wanted)
-        if (m_visibleCells.find(p) == m_visibleCells.end())
-            makeCell(p);
-    m_peakVisible = qMax(m_peakVisible, qsizetype(m_visibleCells.size()));
-}
-
-// ---- queries --------------------------------------------------------------------------------
-
-int TableView::numberOfSections() const
-{
-    ensureLoaded();
-    return int(m_sections.size());
-}
-
-int TableView::numberOfRowsInSection(int section) const
-{
-    ensureLoaded();
-    if (section < 0 || section >= int(m_sections.size()))
-        return 0;
-    return m_sections[size_t(section)].rows();
-}
-
-int TableView::totalDataCount() const
-{
-    ensureLoaded();
-    int total = 0;
-    for (const Section& s : m_sections)
-        total += s.rows();
-    return total;
-}
-
-TableViewCell* TableView::cellForRowAtIndexPath(const IndexPath& indexPath) const
-{
-    ensureLoaded();
-    const auto it = m_visibleCells.find(indexPath);
-    return it == m_visibleCells.end() ? nullptr : it->second.data();
-}
-
-QList<TableViewCell*> TableView::visibleCells() const
-{
-    ensureLoaded();
-    QList<TableViewCell*> cells;
-    for (const auto& [path, cell] : m_visibleCells)
-        if (cell)
-            cells.append(cell);
-    return cells;
-}
-
-QList<IndexPath> TableView::indexPathsForVisibleRows() const
-{
-    ensureLoaded();
-    QList<IndexPath> paths;
-    for (const auto& [path, cell] : m_visibleCells)
-        if (cell)
-            paths.append(path);
+    std::vector<IndexPath> paths;
+    for (IndexPath p = firstRowAtOrBelow(top); p.isValid() && frameForItem(p).top() < bottom; p = nextIndexPath(p))
+        paths.push_back(p);
     return paths;
 }
 
-IndexPath TableView::indexPathForCell(const TableViewCell* cell) const
+IndexPath TableView::hitTest(const QPointF& point) const
 {
-    for (const auto& [path, c] : m_visibleCells)
-        if (c == cell)
-            return path;
-    return {};
-}
-
-IndexPath TableView::indexPathForRowAtPoint(const QPointF& point) const
-{
-    ensureLoaded();
     if (point.x() < 0 || point.x() >= width())
         return {};
     const IndexPath p = firstRowAtOrBelow(point.y());
-    if (!p.isValid() || !frameForRow(p).contains(point))
+    if (!p.isValid() || !frameForItem(p).contains(point))
         return {};
     return p;
-}
-
-QRectF TableView::rectForRowAtIndexPath(const IndexPath& indexPath) const
-{
-    ensureLoaded();
-    if (indexPath.section < 0 || indexPath.section >= int(m_sections.size()) || indexPath.row < 0
-        || indexPath.row >= m_sections[size_t(indexPath.section)].rows())
-        return {};
-    return frameForRow(indexPath);
 }
 
 QRectF TableView::rectForHeaderInSection(int section) const
@@ -554,46 +312,20 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPositio
 
 void TableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated, ScrollPosition position)
 {
-    if (m_selected.isValid() && m_selected != indexPath)
-        deselectRowAtIndexPath(m_selected, animated);
-    if (rectForRowAtIndexPath(indexPath).isNull())
-        return;
-    m_selected = indexPath;
-    if (TableViewCell* cell = cellForRowAtIndexPath(indexPath))
-        cell->setSelected(true, animated);
-    if (position != ScrollPositionNone)
+    if (selectIndexPath(indexPath, animated) && position != ScrollPositionNone)
         scrollToRowAtIndexPath(indexPath, position, animated);
-}
-
-void TableView::deselectRowAtIndexPath(const IndexPath& indexPath, bool animated)
-{
-    if (TableViewCell* cell = cellForRowAtIndexPath(indexPath))
-        cell->setSelected(false, animated);
-    if (m_selected == indexPath)
-        m_selected = {};
 }
 
 void TableView::tapAtContentPoint(const QPointF& point)
 {
-    if (!m_allowsSelection)
-        return;
-    const IndexPath path = indexPathForRowAtPoint(point);
-    if (!path.isValid())
-        return;
-    selectRowAtIndexPath(path, false, ScrollPositionNone);
-    // Any of these may close the screen and take the list with it.
-    QPointer<TableView> guard(this);
+    if (m_allowsSelection)
+        IndexedScrollView::tapAtContentPoint(point);
+}
+
+void TableView::tellDelegateDidSelect(const IndexPath& indexPath)
+{
     if (m_delegate)
-        m_delegate->didSelectRowAtIndexPath(this, path);
-    if (!guard)
-        return;
-    if (m_didSelectRow) {
-        const auto function = m_didSelectRow;
-        function(path);
-    }
-    if (!guard)
-        return;
-    emit didSelectRowAtIndexPath(path);
+        m_delegate->didSelectRowAtIndexPath(this, indexPath);
 }
 
 } // namespace uikit

@@ -1,29 +1,25 @@
 #pragma once
 
 #include "IndexPath.h"
-#include "ScrollView.h"
+#include "IndexedScrollView.h"
 #include "TableViewCell.h"
 #include "TableViewDataSource.h"
 #include "TableViewDelegate.h"
 
-#include <QHash>
 #include <QList>
 #include <QPointer>
 
 #include <functional>
-#include <map>
 #include <vector>
 
 namespace uikit {
 
-// A vertical list of sections and rows on a ScrollView. Only the rows in view have cells: a row
-// scrolled out gives its cell back to a pool by reuse identifier, and the data source takes it
-// again with dequeueReusableCell(), so a list of 10,000 rows costs what a list of ten does.
+// A vertical list of sections and rows; only the rows in view have cells (see IndexedScrollView).
 //
 // Rows come from a TableViewDataSource or from the function setters (a function set takes the
 // place of the matching data source or delegate call). Counts and heights are read on
 // reloadData() (first done when the list is first laid out or asked).
-class TableView : public ScrollView
+class TableView : public IndexedScrollView<TableViewCell>
 {
     Q_OBJECT
 public:
@@ -41,18 +37,16 @@ public:
     TableViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(TableViewDelegate* delegate);
 
-    void setNumberOfSectionsFunction(std::function<int()> function);
-    void setNumberOfRowsFunction(std::function<int(int section)> function);
-    void setCellFunction(std::function<TableViewCell*(const IndexPath&)> function);
+    void setNumberOfRowsFunction(std::function<int(int section)> function) { setItemCountFunction(std::move(function)); }
     void setRowHeightFunction(std::function<qreal(const IndexPath&)> function);
-    void setDidSelectRowFunction(std::function<void(const IndexPath&)> function);
+    void setDidSelectRowFunction(std::function<void(const IndexPath&)> function) { setDidSelectFunction(std::move(function)); }
 
     qreal rowHeight() const { return m_rowHeight; }
-    void setRowHeight(qreal height);
+    void setRowHeight(qreal height) { setAndReload(m_rowHeight, height); }
     qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
-    void setSectionHeaderHeight(qreal height);
+    void setSectionHeaderHeight(qreal height) { setAndReload(m_sectionHeaderHeight, height); }
     qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
-    void setSectionFooterHeight(qreal height);
+    void setSectionFooterHeight(qreal height) { setAndReload(m_sectionFooterHeight, height); }
 
     SeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorStyle(SeparatorStyle style);
@@ -66,43 +60,47 @@ public:
     QWidget* tableFooterView() const { return m_tableFooterView; }
     void setTableFooterView(QWidget* view);
 
-    // Reads counts and heights again and rebuilds the cells in view; clears the selection.
-    void reloadData();
-    // A pooled cell of that identifier (reset by prepareForReuse()), or null: then make one.
-    TableViewCell* dequeueReusableCell(const QString& identifier);
-
-    int numberOfSections() const;
-    int numberOfRowsInSection(int section) const;
-    int totalDataCount() const override;
+    int numberOfRowsInSection(int section) const { return itemsInSection(section); }
 
     // The cell of a row in view, or null.
-    TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const;
-    QList<TableViewCell*> visibleCells() const;
-    QList<IndexPath> indexPathsForVisibleRows() const;
-    IndexPath indexPathForCell(const TableViewCell* cell) const;
+    TableViewCell* cellForRowAtIndexPath(const IndexPath& indexPath) const { return visibleCell(indexPath); }
+    QList<IndexPath> indexPathsForVisibleRows() const { return visibleIndexPaths(); }
     // The row under a point in content coordinates; invalid over headers, footers and gaps.
-    IndexPath indexPathForRowAtPoint(const QPointF& contentPoint) const;
+    IndexPath indexPathForRowAtPoint(const QPointF& contentPoint) const { return indexPathAt(contentPoint); }
     // In content coordinates; empty for a row that does not exist.
-    QRectF rectForRowAtIndexPath(const IndexPath& indexPath) const;
+    QRectF rectForRowAtIndexPath(const IndexPath& indexPath) const { return itemRect(indexPath); }
     QRectF rectForHeaderInSection(int section) const;
     void scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPosition position, bool animated);
 
     bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
-    IndexPath indexPathForSelectedRow() const { return m_selected; }
+    IndexPath indexPathForSelectedRow() const { return selectedIndexPath(); }
     void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, ScrollPosition position);
-    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated);
+    void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
 
-    // Cell widgets alive, in view and pooled (what the list has cost so far).
-    int cellWidgetCount() const;
+    using IndexedScrollView::cellWidgetCount;
 
 signals:
     // A tap selected a row (after the delegate and the function have heard).
     void didSelectRowAtIndexPath(const uikit::IndexPath& indexPath);
 
 protected:
-    void layoutSubviews() override;
     void tapAtContentPoint(const QPointF& point) override;
+
+    std::optional<int> dataSourceSectionCount() override;
+    int dataSourceItemCount(int section) override;
+    TableViewCell* dataSourceCell(const IndexPath& indexPath) override;
+    void loadSections() override;
+    int sectionCount() const override { return int(m_sections.size()); }
+    int itemCount(int section) const override { return m_sections[size_t(section)].rows(); }
+    qreal contentHeight() const override;
+    QRectF frameForItem(const IndexPath& indexPath) const override;
+    std::vector<IndexPath> indexPathsInBand(qreal top, qreal bottom) const override;
+    IndexPath hitTest(const QPointF& contentPoint) const override;
+    void tellDelegateDidSelect(const IndexPath& indexPath) override;
+    void emitDidSelect(const IndexPath& indexPath) override { emit didSelectRowAtIndexPath(indexPath); }
+    void widthChanged() override { placeFixedViews(); }
+    void didPlaceCell(TableViewCell* cell, const IndexPath& indexPath) override;
 
 private:
     struct Section
@@ -118,14 +116,9 @@ private:
         qreal bottom() const { return rowsBottom() + footerHeight; }
     };
 
-    void ensureLoaded() const;
-    void setNeedsReload();
-    void loadSections();
+    // Puts `view` in `slot` (at `top`), deleting the view it held.
+    void replaceFixedView(QPointer<QWidget>& slot, QWidget* view, qreal top);
     void placeFixedViews();
-    TableViewCell* makeCell(const IndexPath& indexPath);
-    void enqueueCell(TableViewCell* cell);
-    QRectF frameForRow(const IndexPath& indexPath) const;
-    int sectionAt(qreal y) const;
     IndexPath firstRowAtOrBelow(qreal y) const;
     IndexPath nextIndexPath(const IndexPath& indexPath) const;
     QWidget* makeTitleHeader(const QString& title) const;
@@ -133,11 +126,7 @@ private:
     Style m_style;
     TableViewDataSource* m_dataSource = nullptr;
     TableViewDelegate* m_delegate = nullptr;
-    std::function<int()> m_numberOfSections;
-    std::function<int(int)> m_numberOfRows;
-    std::function<TableViewCell*(const IndexPath&)> m_cellForRow;
     std::function<qreal(const IndexPath&)> m_heightForRow;
-    std::function<void(const IndexPath&)> m_didSelectRow;
 
     qreal m_rowHeight = 44;
     qreal m_sectionHeaderHeight = 0;
@@ -147,17 +136,9 @@ private:
     QPointer<QWidget> m_tableHeaderView;
     QPointer<QWidget> m_tableFooterView;
     bool m_allowsSelection = true;
-    IndexPath m_selected;
 
     std::vector<Section> m_sections;
     qreal m_tableFooterTop = 0;
-    std::map<IndexPath, QPointer<TableViewCell>> m_visibleCells;
-    QHash<QString, QList<QPointer<TableViewCell>>> m_reusePool;
-    bool m_needsReload = true;
-    bool m_reloadScheduled = false;
-    bool m_reloading = false;
-    int m_laidOutWidth = -1;
-    qsizetype m_peakVisible = 0;   // most cells in view at once: the pool keeps about that many
 };
 
 } // namespace uikit

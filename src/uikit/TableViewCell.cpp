@@ -11,15 +11,9 @@ constexpr int kAccessoryWidth = 20;
 } // namespace
 
 TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
-    : QWidget(parent)
-    , m_reuseIdentifier(reuseIdentifier)
+    : ReusableView(reuseIdentifier, Qt::white, parent)
 {
     resize(320, 44);
-}
-
-void TableViewCell::prepareForReuse()
-{
-    setSelected(false);
 }
 
 QLabel* TableViewCell::textLabel()
@@ -55,25 +49,10 @@ void TableViewCell::setSelectionStyle(SelectionStyle style)
     update();
 }
 
-void TableViewCell::setSelected(bool selected, bool animated)
-{
-    Q_UNUSED(animated);
-    if (m_selected == selected)
-        return;
-    m_selected = selected;
-    update();
-}
-
 void TableViewCell::setAccessoryType(AccessoryType type)
 {
     m_accessoryType = type;
     layoutSubviews();
-    update();
-}
-
-void TableViewCell::setBackgroundColor(const QColor& color)
-{
-    m_backgroundColor = color;
     update();
 }
 
@@ -111,14 +90,17 @@ void TableViewCell::layoutSubviews()
     }
 }
 
-void TableViewCell::paintEvent(QPaintEvent*)
+QColor TableViewCell::fillColor() const
 {
-    QPainter p(this);
-    if (m_selected && m_selectionStyle != SelectionStyleNone)
-        p.fillRect(rect(), QColor(217, 217, 217));
-    else if (m_backgroundColor.alpha() > 0)
-        p.fillRect(rect(), m_backgroundColor);
+    if (isSelected() && m_selectionStyle != SelectionStyleNone)
+        return QColor(217, 217, 217);
+    return ReusableView::fillColor();
+}
 
+void TableViewCell::paintEvent(QPaintEvent* event)
+{
+    ReusableView::paintEvent(event);
+    QPainter p(this);
     if (m_accessoryType != AccessoryNone) {
         p.setRenderHint(QPainter::Antialiasing);
         const qreal cx = width() - kMargin - 4;
