@@ -1,8 +1,8 @@
 // Every platform operation as the simulator receives it: endpoint, keys, values, digest word.
+#include "WireCheck.h"
 #include "DataModel.h"
 #include "Request.h"
 #include "ServerConfig.h"
-#include "SigningSalt.h"
 #include "SimFixture.h"
 #include "UiHarness.h"
 #include "UserDefaults.h"
@@ -20,17 +20,6 @@ using Call = std::function<void(Request&, BaseRequest::Success, BaseRequest::Fai
 Q_DECLARE_METATYPE(Call)
 
 namespace {
-
-QString md5(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
-QString digest(const QString& word, const QString& timestamp)
-{
-    const QString salt = QString::fromLatin1(kSigningSalt);
-    return md5(salt + word + timestamp + salt);
-}
 
 } // namespace
 
@@ -76,7 +65,7 @@ private slots:
         QTest::addColumn<QVariantMap>("form");
         QTest::addColumn<QString>("digestWord");
 
-        const QString md5Password = md5(QStringLiteral("123456"));
+        const QString md5Password = wire::md5(QStringLiteral("123456"));
         const QString account = code("account1011");
         const QString order = code("platformOrder");
         const QString coupon = code("coupon").chopped(7);
@@ -106,8 +95,8 @@ private slots:
         QTest::newRow("change password")
             << Call([](Request& r, auto ok, auto fail) { r.post_httpChangePasswordWithOldPassword("not-the-password", "654321", ok, fail); })
             << client + "changePassword"
-            << QVariantMap{{"service", "changePassword"}, {"shopId", s}, {"password", md5("not-the-password")},
-                           {"newPassword", md5("654321")}}
+            << QVariantMap{{"service", "changePassword"}, {"shopId", s}, {"password", wire::md5("not-the-password")},
+                           {"newPassword", wire::md5("654321")}}
             << "changePassword";
         QTest::newRow("find password")
             << Call([](Request& r, auto ok, auto fail) { r.post_httpFindPasswordWithAccountNum("demo", "13800000000", ok, fail); })
@@ -212,7 +201,7 @@ private slots:
         const QString timestamp = sent.take(QStringLiteral("timestamp")).toString();
         const QString sentDigest = sent.take(QStringLiteral("digest")).toString();
         QCOMPARE(timestamp.size(), 14);
-        QCOMPARE(sentDigest, digest(digestWord, timestamp));
+        QCOMPARE(sentDigest, wire::digest(digestWord, timestamp));
         QCOMPARE(sent.toVariantMap(), form);
     }
 };

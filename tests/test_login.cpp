@@ -1,5 +1,6 @@
 // The login screen and password recovery, driven through their controls against the simulator:
 // what is sent, what is stored, what the employee sees.
+#include "WireCheck.h"
 #include "AppDelegate.h"
 #include "DataModel.h"
 #include "FindPasswordViewController.h"
@@ -30,11 +31,6 @@ namespace {
 
 const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
 const QString kFindPath = QStringLiteral("/KorvaneAutoPlatform/enterprise!getPasswsord");
-
-QString md5(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 bool showsImage(uikit::Button* box, const char* name)
 {
@@ -327,7 +323,7 @@ private slots:
         // The platform got the digest of the password; the password itself went nowhere.
         const QJsonObject request = sim->lastRequestTo(QStringLiteral("client!businessUserLogin"));
         const QJsonObject form = request.value(QStringLiteral("form")).toObject();
-        QCOMPARE(form.value(QStringLiteral("businessPassword")).toString(), md5(QStringLiteral("123456")));
+        QCOMPARE(form.value(QStringLiteral("businessPassword")).toString(), wire::md5(QStringLiteral("123456")));
         QVERIFY(!request.value(QStringLiteral("body")).toString().contains(QStringLiteral("=123456")));
 
         DataModel* session = DataModel::shareDataSource();

@@ -1,6 +1,7 @@
 // Start-up and the root of tabs: the automatic-login decision against the simulator, the camera
 // veto of the scanning tab, the tab bar under pushed screens, the screen base, the command line,
 // our images, and screenshots of the launch screen and the tabs.
+#include "WireCheck.h"
 #include "AppDelegate.h"
 #include "Application.h"
 #include "BaseNavViewController.h"
@@ -51,11 +52,6 @@ void clearSession()
     s->setUserName({});
     s->setCodePicUrl({});
     s->setUserIsLogin(false);
-}
-
-QString md5(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
 }
 
 } // namespace
@@ -222,7 +218,7 @@ private slots:
         if (requestSent) {
             const QJsonObject form = received.first().toObject().value(QStringLiteral("form")).toObject();
             QCOMPARE(form.value(QStringLiteral("businessUserName")).toString(), username.toString());
-            QCOMPARE(form.value(QStringLiteral("businessPassword")).toString(), md5(password.toString()));
+            QCOMPARE(form.value(QStringLiteral("businessPassword")).toString(), wire::md5(password.toString()));
         }
 
         defaults.reload();   // what a restart would find on disk

@@ -1,4 +1,5 @@
 // The platform simulator's contract, over real HTTP on loopback.
+#include "WireCheck.h"
 #include <QtTest>
 
 #include <QCryptographicHash>
@@ -43,17 +44,6 @@ struct Reply {
     QString desc() const { return json.value(QStringLiteral("resultDesc")).toString(); }
 };
 
-QString md5(const QString& text)
-{
-    return QString::fromLatin1(
-        QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
-
-QString digestOf(const QString& word, const QString& timestamp)
-{
-    return md5(QStringLiteral("VORTEXPLANE") + word + timestamp + QStringLiteral("VORTEXPLANE"));
-}
-
 QByteArray encode(const Fields& fields)
 {
     QByteArray body;
@@ -92,7 +82,7 @@ Reply call(int port, const QString& action, const QString& service, const QStrin
 {
     fields.prepend({QStringLiteral("service"), service});
     fields.append({QStringLiteral("timestamp"), timestamp});
-    fields.append({QStringLiteral("digest"), digestOf(word, timestamp)});
+    fields.append({QStringLiteral("digest"), wire::digest(word, timestamp)});
     return raw(port, QStringLiteral("POST"), base + action, encode(fields));
 }
 
@@ -181,11 +171,11 @@ QString resolve(const SimFixture& sim, const QString& value)
     if (name == QLatin1String("customerUser"))
         return customerUser(sim);
     if (name == QLatin1String("md5:123456"))
-        return md5(QStringLiteral("123456"));
+        return wire::md5(QStringLiteral("123456"));
     if (name == QLatin1String("md5:654321"))
-        return md5(QStringLiteral("654321"));
+        return wire::md5(QStringLiteral("654321"));
     if (name == QLatin1String("md5:new"))
-        return md5(QStringLiteral("new-secret"));
+        return wire::md5(QStringLiteral("new-secret"));
     if (name.startsWith(QLatin1String("partner:")))
         return partner(sim, name.mid(8));
     if (name.startsWith(QLatin1String("id:")))
@@ -234,7 +224,7 @@ QStringList qrTexts(const QByteArray& png)
 QString decipher(const QString& code)
 {
     const QByteArray cipher = QByteArray::fromBase64(code.toLatin1());
-    const QByteArray key = md5(QStringLiteral("VORTEXPLANE")).mid(8, 16).toLatin1();
+    const QByteArray key = wire::md5(QStringLiteral("VORTEXPLANE")).mid(8, 16).toLatin1();
     QByteArray plain(cipher.size() + 16, '\0');
     int written = 0;
     int tail = 0;
@@ -395,7 +385,7 @@ void TestSim::wrongSignatureRefused_data()
     QTest::newRow("13-digit timestamp") << "client!source" << "source" << "source" << "2025010109300" << "";
     QTest::newRow("timestamp with colons") << "client!source" << "source" << "source" << "20250101:09:30" << "";
     QTest::newRow("upper-case digest") << "client!source" << "source" << "source" << stamp
-        << digestOf(QStringLiteral("source"), stamp).toUpper();
+        << wire::digest(QStringLiteral("source"), stamp).toUpper();
     QTest::newRow("no digest") << "client!source" << "source" << "source" << stamp << "-";
 }
 
@@ -414,7 +404,7 @@ void TestSim::wrongSignatureRefused()
                      {QStringLiteral("activityId"), QStringLiteral("81")},
                      {QStringLiteral("timestamp"), timestamp}};
     if (digest != QLatin1String("-"))
-        fields.append({QStringLiteral("digest"), digest.isEmpty() ? digestOf(word, timestamp) : digest});
+        fields.append({QStringLiteral("digest"), digest.isEmpty() ? wire::digest(word, timestamp) : digest});
     const Reply reply = raw(sim.port(), QStringLiteral("POST"), base + action, encode(fields));
     QCOMPARE(reply.status, 200);
     QCOMPARE(reply.code(), QStringLiteral("ERROR_SIGN"));
@@ -652,7 +642,7 @@ void TestSim::concurrentConsumesSucceedOnce()
                                     {QStringLiteral("orderId"), code(sim, QStringLiteral("platformOrder"))},
                                     {QStringLiteral("shopId"), shopId(sim, 0)},
                                     {QStringLiteral("timestamp"), stamp},
-                                    {QStringLiteral("digest"), digestOf(QStringLiteral("useOrder"), stamp)}});
+                                    {QStringLiteral("digest"), wire::digest(QStringLiteral("useOrder"), stamp)}});
     std::atomic<int> succeeded{0};
     std::atomic<int> refusedAsUsed{0};
     std::atomic<int> other{0};
@@ -683,7 +673,7 @@ void TestSim::concurrentConsumesSucceedOnce()
                                       {QStringLiteral("activityID"), QStringLiteral("81")},
                                       {QStringLiteral("userName"), code(sim, QStringLiteral("account1011"))},
                                       {QStringLiteral("timestamp"), stamp},
-                                      {QStringLiteral("digest"), digestOf(QStringLiteral("useOrder"), stamp)}});
+                                      {QStringLiteral("digest"), wire::digest(QStringLiteral("useOrder"), stamp)}});
     succeeded = 0;
     std::atomic<int> short_{0};
     threads.clear();
@@ -827,7 +817,7 @@ void TestSim::passwordChange()
     auto login = [&](const QString& password) {
         return call(sim.port(), QStringLiteral("client!businessUserLogin"),
                     {{QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                     {QStringLiteral("businessPassword"), md5(password)}});
+                     {QStringLiteral("businessPassword"), wire::md5(password)}});
     };
     QCOMPARE(login(QStringLiteral("123456")).code(), QStringLiteral("SUCCESS"));
     const Reply wrongOld = call(sim.port(), QStringLiteral("client!changePassword"),
@@ -1079,7 +1069,7 @@ void TestSim::demoDataCoversTheCodeKinds()
         QCOMPARE(shop.value(QStringLiteral("password")).toString(), passwords[i]);
         const Reply login = call(sim.port(), QStringLiteral("client!businessUserLogin"),
                                  {{QStringLiteral("businessUserName"), accounts[i]},
-                                  {QStringLiteral("businessPassword"), md5(passwords[i])}});
+                                  {QStringLiteral("businessPassword"), wire::md5(passwords[i])}});
         QCOMPARE(login.json.value(QStringLiteral("userId")).toString(), shop.value(QStringLiteral("userId")).toString());
         QCOMPARE(login.json.value(QStringLiteral("userName")).toString(), shop.value(QStringLiteral("userName")).toString());
     }
@@ -1157,7 +1147,7 @@ void TestSim::servesItsOwnPictures()
     SimFixture sim;
     const Reply login = call(sim.port(), QStringLiteral("client!businessUserLogin"),
                              {{QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                              {QStringLiteral("businessPassword"), md5(QStringLiteral("123456"))}});
+                              {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))}});
     const QUrl codePic(login.json.value(QStringLiteral("codePic")).toString());
     QCOMPARE(codePic.host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(codePic.port(), sim.port());
@@ -1292,9 +1282,9 @@ void TestSim::controlEndpointsOnlyForLoopback()
     const auto login = client.Post("/KorvaneAutoPlatform/client!businessUserLogin",
                                    encode({{QStringLiteral("service"), QStringLiteral("businessUserLogin")},
                                            {QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                                           {QStringLiteral("businessPassword"), md5(QStringLiteral("123456"))},
+                                           {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))},
                                            {QStringLiteral("timestamp"), stamp},
-                                           {QStringLiteral("digest"), digestOf(QStringLiteral("businessUserLogin"), stamp)}})
+                                           {QStringLiteral("digest"), wire::digest(QStringLiteral("businessUserLogin"), stamp)}})
                                        .toStdString(),
                                    "application/x-www-form-urlencoded");
     QVERIFY(login);
@@ -1351,9 +1341,9 @@ void TestSim::qtClientAcceptsReplies()
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
     QNetworkReply* reply = network.post(
-        request, encode({{QStringLiteral("businessPassword"), md5(QStringLiteral("123456"))},
+        request, encode({{QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))},
                          {QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                         {QStringLiteral("digest"), digestOf(QStringLiteral("businessUserLogin"), stamp)},
+                         {QStringLiteral("digest"), wire::digest(QStringLiteral("businessUserLogin"), stamp)},
                          {QStringLiteral("service"), QStringLiteral("businessUserLogin")},
                          {QStringLiteral("timestamp"), stamp}}));
     QSignalSpy finished(reply, &QNetworkReply::finished);

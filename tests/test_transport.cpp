@@ -1,10 +1,10 @@
 // The signed transport against the simulator: what reaches the server, and what the employee
 // sees when the wire fails.
+#include "WireCheck.h"
 #include "BaseRequest.h"
 #include "HttpClient.h"
 #include "Request.h"
 #include "ServerConfig.h"
-#include "SigningSalt.h"
 #include "SimFixture.h"
 #include "UiHarness.h"
 #include "Window.h"
@@ -32,11 +32,6 @@ struct Outcome
     QJsonValue reply;
     RequestError error;
 };
-
-QString md5(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}
 
 } // namespace
 
@@ -227,8 +222,7 @@ private slots:
 
         const QString timestamp = form.value(QStringLiteral("timestamp")).toString();
         QCOMPARE(timestamp.size(), 14);
-        const QString salt = QString::fromLatin1(kSigningSalt);
-        QCOMPARE(form.value(QStringLiteral("digest")).toString(), md5(salt + "getPasswsord" + timestamp + salt));
+        QCOMPARE(form.value(QStringLiteral("digest")).toString(), wire::digest(QStringLiteral("getPasswsord"), timestamp));
     }
 
     void nullValueIsBareKey()
@@ -299,7 +293,7 @@ private slots:
     {
         QCOMPARE(tooles::MD5(QString()), QStringLiteral("d41d8cd98f00b204e9800998ecf8427e"));
         QCOMPARE(tooles::MD5(QStringLiteral("123456")), QStringLiteral("e10adc3949ba59abbe56e057f20f883e"));
-        QCOMPARE(tooles::MD5(QStringLiteral("中文")), md5(QStringLiteral("中文")));
+        QCOMPARE(tooles::MD5(QStringLiteral("中文")), wire::md5(QStringLiteral("中文")));
     }
 };
 
