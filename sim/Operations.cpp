@@ -153,6 +153,14 @@ std::int64_t Operations::shopOf(const Form& form)
     return *id;
 }
 
+void Operations::requireCustomer(const std::string& userName)
+{
+    Statement customer = store_.prepare("SELECT 1 FROM customers WHERE user_name = ?");
+    customer.bind(1, userName);
+    if (!customer.step())
+        throw Refusal(Refusal::UserUnknown, "userName");
+}
+
 json Operations::login(const Form& form, const Context& context)
 {
     const std::string account = required(form, "businessUserName");
@@ -568,10 +576,7 @@ json Operations::sourceActivities(const Form& form, const Context& context)
     const std::string user = required(form, "userName");
     return store_.transaction([&] {
         const std::int64_t shop = shopOf(form);
-        Statement customer = store_.prepare("SELECT 1 FROM customers WHERE user_name = ?");
-        customer.bind(1, user);
-        if (!customer.step())
-            throw Refusal(Refusal::UserUnknown, "userName");
+        requireCustomer(user);
         Statement query = store_.prepare(
             "SELECT service_code, name, size, price, image, remaining FROM entitlements "
             "WHERE user_name = ? AND shop_id = ? ORDER BY id");
@@ -598,10 +603,7 @@ json Operations::entitlementConsume(const Form& form, const Context&)
     const std::string serviceCode = required(form, "activityId");
     return store_.transaction([&] {
         const std::int64_t shop = shopOf(form);
-        Statement customer = store_.prepare("SELECT 1 FROM customers WHERE user_name = ?");
-        customer.bind(1, user);
-        if (!customer.step())
-            throw Refusal(Refusal::UserUnknown, "userName");
+        requireCustomer(user);
         Statement query = store_.prepare(
             "SELECT id, name, remaining FROM entitlements "
             "WHERE user_name = ? AND shop_id = ? AND service_code = ?");

@@ -60,6 +60,7 @@ private:
 
     // Inside a store transaction.
     std::int64_t shopOf(const Form& form);
+    void requireCustomer(const std::string& userName);
     nlohmann::json consumeOrder(const std::string& orderNo, std::int64_t shopId,
                                 const std::optional<std::string>& serviceCode);
     std::string newOrderNumber(std::int64_t* nextId);
