@@ -357,6 +357,27 @@ json Operations::consumeOrder(const std::string& orderNo, std::int64_t shopId,
     return reply;
 }
 
+// Records a consume of points or of an entitlement as a completed order of the shop and
+// answers with its record id and order number.
+json Operations::consumedOrderReply(std::int64_t shop, const std::string& userName,
+                                    const std::string& serviceCode, const std::string& activityName)
+{
+    std::int64_t id = 0;
+    const std::string orderNo = newOrderNumber(&id);
+    const std::string now = Clock::dateTime(Clock::now());
+    Statement insert = store_.prepare(
+        "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
+        "activity_id, status, create_time, use_time) VALUES (?, ?, ?, ?, ?, ?, "
+        "(SELECT id FROM activities WHERE code = ?), 5, ?, ?)");
+    insert.bind(1, id).bind(2, orderNo).bind(3, shop).bind(4, userName).bind(5, serviceCode)
+        .bind(6, activityName).bind(7, pointsActivityCode()).bind(8, now).bind(9, now).run();
+    json reply = success();
+    reply["resultDesc"] = "订单消费成功";
+    reply["id"] = std::to_string(id);
+    reply["orderId"] = orderNo;
+    return reply;
+}
+
 std::string Operations::newOrderNumber(std::int64_t* nextId)
 {
     Statement query = store_.prepare("SELECT coalesce(max(id), 0) + 1 FROM orders");
@@ -397,20 +418,7 @@ json Operations::gjUseOrder(const Form& form, const Context&)
             "UPDATE points_accounts SET balance_cents = balance_cents - ? WHERE number = ?");
         update.bind(1, *price).bind(2, account).run();
 
-        std::int64_t id = 0;
-        const std::string orderNo = newOrderNumber(&id);
-        const std::string now = Clock::dateTime(Clock::now());
-        Statement insert = store_.prepare(
-            "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
-            "activity_id, status, create_time, use_time) VALUES (?, ?, ?, ?, ?, ?, "
-            "(SELECT id FROM activities WHERE code = ?), 5, ?, ?)");
-        insert.bind(1, id).bind(2, orderNo).bind(3, shop).bind(4, account).bind(5, serviceCode)
-            .bind(6, ServiceTable::find(serviceCode)->name).bind(7, pointsActivityCode())
-            .bind(8, now).bind(9, now).run();
-        json reply = success();
-        reply["resultDesc"] = "订单消费成功";
-        reply["id"] = std::to_string(id);
-        reply["orderId"] = orderNo;
+        json reply = consumedOrderReply(shop, account, serviceCode, ServiceTable::find(serviceCode)->name);
         reply["balance"] = pointsNumber(balance - *price);
         return reply;
     });
@@ -617,19 +625,7 @@ json Operations::entitlementConsume(const Form& form, const Context&)
             "UPDATE entitlements SET remaining = remaining - 1 WHERE id = ?");
         update.bind(1, query.integer(0)).run();
 
-        std::int64_t id = 0;
-        const std::string orderNo = newOrderNumber(&id);
-        const std::string now = Clock::dateTime(Clock::now());
-        Statement insert = store_.prepare(
-            "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
-            "activity_id, status, create_time, use_time) VALUES (?, ?, ?, ?, ?, ?, "
-            "(SELECT id FROM activities WHERE code = ?), 5, ?, ?)");
-        insert.bind(1, id).bind(2, orderNo).bind(3, shop).bind(4, user).bind(5, serviceCode)
-            .bind(6, name).bind(7, pointsActivityCode()).bind(8, now).bind(9, now).run();
-        json reply = success();
-        reply["resultDesc"] = "订单消费成功";
-        reply["id"] = std::to_string(id);
-        reply["orderId"] = orderNo;
+        json reply = consumedOrderReply(shop, user, serviceCode, name);
         return reply;
     });
 }

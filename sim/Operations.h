@@ -64,6 +64,8 @@ private:
     nlohmann::json consumeOrder(const std::string& orderNo, std::int64_t shopId,
                                 const std::optional<std::string>& serviceCode);
     std::string newOrderNumber(std::int64_t* nextId);
+    nlohmann::json consumedOrderReply(std::int64_t shop, const std::string& userName,
+                                      const std::string& serviceCode, const std::string& activityName);
 
     static std::string required(const Form& form, const char* key);
     static std::optional<std::int64_t> number(const std::string& text);
