@@ -1,10 +1,9 @@
 #include "NavigationController.h"
 
+#include "Animation.h"
 #include "Application.h"
 
 #include <QPainter>
-#include <QParallelAnimationGroup>
-#include <QPropertyAnimation>
 
 namespace uikit {
 
@@ -192,13 +191,7 @@ void NavigationController::pushViewController(ViewController* controller, bool a
     };
     if (animated && previous && visible) {
         m_transitioning = true;
-        auto* anim = new QPropertyAnimation(v, "pos", this);
-        anim->setDuration(kPushMs);
-        anim->setStartValue(QPoint(m_content->width(), 0));
-        anim->setEndValue(QPoint(0, 0));
-        anim->setEasingCurve(QEasingCurve::OutCubic);
-        connect(anim, &QPropertyAnimation::finished, this, finish);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        animate(v, "pos", QPoint(m_content->width(), 0), QPoint(0, 0), kPushMs, QEasingCurve::OutCubic, this, finish);
     } else {
         finish();
     }
@@ -235,13 +228,8 @@ ViewController* NavigationController::popViewController(bool animated)
     };
     if (animated && visible) {
         m_transitioning = true;
-        auto* anim = new QPropertyAnimation(popped->view(), "pos", this);
-        anim->setDuration(kPushMs);
-        anim->setStartValue(QPoint(0, 0));
-        anim->setEndValue(QPoint(m_content->width(), 0));
-        anim->setEasingCurve(QEasingCurve::InCubic);
-        connect(anim, &QPropertyAnimation::finished, this, finish);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        animate(popped->view(), "pos", QPoint(0, 0), QPoint(m_content->width(), 0), kPushMs, QEasingCurve::InCubic, this,
+                finish);
     } else {
         popped->view()->hide();
         finish();

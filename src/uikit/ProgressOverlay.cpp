@@ -1,12 +1,12 @@
 #include "ProgressOverlay.h"
 
+#include "Animation.h"
 #include "Window.h"
 
 #include <QEvent>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QPainter>
-#include <QPropertyAnimation>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -53,12 +53,8 @@ ProgressOverlay::ProgressOverlay(QWidget* view, Mode mode, const QString& text)
             finishHiding();
             return;
         }
-        auto* anim = new QPropertyAnimation(m_opacity, "opacity", this);
-        anim->setDuration(kFadeMs);
-        anim->setStartValue(m_opacity->opacity());
-        anim->setEndValue(0.0);
-        connect(anim, &QPropertyAnimation::finished, this, &ProgressOverlay::finishHiding);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        animate(m_opacity, "opacity", m_opacity->opacity(), 0.0, kFadeMs, QEasingCurve::Linear, this,
+                [this] { finishHiding(); });
     });
     QWidget::hide();
 }
@@ -106,11 +102,7 @@ void ProgressOverlay::show(bool animated)
     QWidget::show();
     raise();
     if (animated) {
-        auto* anim = new QPropertyAnimation(m_opacity, "opacity", this);
-        anim->setDuration(kFadeMs);
-        anim->setStartValue(0.0);
-        anim->setEndValue(1.0);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        animate(m_opacity, "opacity", 0.0, 1.0, kFadeMs, QEasingCurve::Linear, this);
     }
 }
 

@@ -1,11 +1,11 @@
 #include "ViewController.h"
 
+#include "Animation.h"
 #include "Application.h"
 #include "NavigationController.h"
 #include "TabBarController.h"
 #include "Window.h"
 
-#include <QPropertyAnimation>
 
 namespace uikit {
 
@@ -137,13 +137,7 @@ void ViewController::presentViewController(ViewController* controller, bool anim
             completion();
     };
     if (animated) {
-        auto* anim = new QPropertyAnimation(v, "pos", v);
-        anim->setDuration(kPresentMs);
-        anim->setStartValue(QPoint(0, window->height()));
-        anim->setEndValue(QPoint(0, 0));
-        anim->setEasingCurve(QEasingCurve::OutCubic);
-        connect(anim, &QPropertyAnimation::finished, this, finish);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        animate(v, "pos", QPoint(0, window->height()), QPoint(0, 0), kPresentMs, QEasingCurve::OutCubic, this, finish);
     } else {
         finish();
     }
@@ -174,13 +168,8 @@ void ViewController::dismissViewController(bool animated, std::function<void()> 
     };
     QWidget* v = presented->view();
     if (animated && v->parentWidget()) {
-        auto* anim = new QPropertyAnimation(v, "pos", v);
-        anim->setDuration(kPresentMs);
-        anim->setStartValue(v->pos());
-        anim->setEndValue(QPoint(0, v->parentWidget()->height()));
-        anim->setEasingCurve(QEasingCurve::InCubic);
-        connect(anim, &QPropertyAnimation::finished, presenter, finish);
-        anim->start(QAbstractAnimation::DeleteWhenStopped);
+        animate(v, "pos", v->pos(), QPoint(0, v->parentWidget()->height()), kPresentMs, QEasingCurve::InCubic,
+                presenter, finish);
     } else {
         v->hide();
         finish();
