@@ -21,9 +21,11 @@ QString S(const char* text)
 } // namespace
 
 void Request::send(const QString& action, const QString& baseUrl, QVariantMap parameters,
-                   const QString& digestWord, Success success, Failure failure)
+                   const QString& digestWord, Success success, Failure failure, const char* logLabel)
 {
     sign(parameters, digestWord);
+    if (logLabel)
+        KVLog(QString::fromLatin1(logLabel) + describe(parameters));
     sendPostRequestWithAction(action, baseUrl, parameters, std::move(success), std::move(failure));
 }
 
@@ -78,14 +80,12 @@ void Request::post_httpChangePasswordWithOldPassword(const QString& oldPassword,
 void Request::post_httpFindPasswordWithAccountNum(const QString& accountNum, const QString& phoneNum,
                                                   Success success, Failure failure)
 {
-    QVariantMap p{
+    const QVariantMap p{
         {S("service"), S("getPasswsord")},
         {S("userName"), accountNum},
         {S("mobile"), phoneNum},
     };
-    sign(p, S("getPasswsord"));
-    KVLog(S("parameters=====%1").arg(describe(p)));
-    sendPostRequestWithAction(S("getPasswsord"), ServerConfig::enterpriseBase(), p, success, failure);
+    send(S("getPasswsord"), ServerConfig::enterpriseBase(), p, S("getPasswsord"), success, failure, "parameters=====");
 }
 
 void Request::post_httpUserAccountQueryWithOrderId(const QString& orderId, const QString& baseUrl,
@@ -111,29 +111,25 @@ void Request::post_httpOrderDetailQueryWithOrderId(const QString& orderId, const
 void Request::post_httpUserChooseSeriveTypeWithOrderId(const QString& orderId, const QString& type,
                                                        Success success, Failure failure)
 {
-    QVariantMap p{
+    const QVariantMap p{
         {S("service"), S("useOrder")},
         {S("shopId"), shopId()},
         {S("activityID"), type},
         {S("userName"), orderId},
     };
-    sign(p, S("useOrder"));
-    KVLog(S("parameters=====%1").arg(describe(p)));
-    sendPostRequestWithAction(S("useOrder"), ServerConfig::gjBase(), p, success, failure);
+    send(S("useOrder"), ServerConfig::gjBase(), p, S("useOrder"), success, failure, "parameters=====");
 }
 
 void Request::post_httpUserOrderWithOrderId(const QString& orderId, const QString& type, Success success,
                                             Failure failure)
 {
-    QVariantMap p{
+    const QVariantMap p{
         {S("service"), S("useOrder")},
         {S("shopId"), shopId()},
         {S("activityID"), type},
         {S("orderId"), orderId},
     };
-    sign(p, S("useOrder"));
-    KVLog(S("parameters=====%1").arg(describe(p)));
-    sendPostRequestWithAction(S("useOrder"), ServerConfig::clientBase(), p, success, failure);
+    send(S("useOrder"), ServerConfig::clientBase(), p, S("useOrder"), success, failure, "parameters=====");
 }
 
 void Request::post_httpUserFeedbackWithSuggestion(const QString& suggestion, Success success, Failure failure)
@@ -149,14 +145,12 @@ void Request::post_httpUserFeedbackWithSuggestion(const QString& suggestion, Suc
 void Request::post_httpGetUserCompletedOrderDetailWithOrderId(const QString& orderId, const QString& withId,
                                                               Success success, Failure failure)
 {
-    QVariantMap p{
+    const QVariantMap p{
         {S("service"), S("orderDetailQuery")},
         {S("orderId"), orderId},
         {S("id"), withId},
     };
-    sign(p, S("orderDetailQuery"));
-    KVLog(S("parameters===%1").arg(describe(p)));
-    sendPostRequestWithAction(S("orderDetailQuery"), ServerConfig::clientBase(), p, success, failure);
+    send(S("orderDetailQuery"), ServerConfig::clientBase(), p, S("orderDetailQuery"), success, failure, "parameters===");
 }
 
 void Request::post_httpUserOrderByConfirmedOrRefusedWithOrderNum(const QString& orderNum, const QString& remark,

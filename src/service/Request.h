@@ -50,6 +50,7 @@ public:
                                             const QString& activityId, Success success, Failure failure);
 
 private:
+    // Signs with `digestWord` and sends; a `logLabel` writes the signed parameters first.
     void send(const QString& action, const QString& baseUrl, QVariantMap parameters, const QString& digestWord,
-              Success success, Failure failure);
+              Success success, Failure failure, const char* logLabel = nullptr);
 };
