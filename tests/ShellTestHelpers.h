@@ -3,6 +3,7 @@
 // tap it, type into a field, find the login screen that start-up presented.
 
 #include "Button.h"
+#include "DataModel.h"
 #include "LoginViewController.h"
 #include "NavigationController.h"
 #include "UiHarness.h"
@@ -13,6 +14,16 @@
 #include <QTest>
 
 namespace shelltest {
+
+// Nobody signed in, as at the start of the process.
+inline void clearSession()
+{
+    DataModel* s = DataModel::shareDataSource();
+    s->setUserId({});
+    s->setUserName({});
+    s->setCodePicUrl({});
+    s->setUserIsLogin(false);
+}
 
 inline uikit::Button* buttonWithTag(QWidget* root, int tag)
 {

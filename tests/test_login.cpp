@@ -118,11 +118,7 @@ private slots:
     {
         ServerConfig::setServerRoot(sim->root());
         sim->clearFaults();
-        DataModel* s = DataModel::shareDataSource();
-        s->setUserId({});
-        s->setUserName({});
-        s->setCodePicUrl({});
-        s->setUserIsLogin(false);
+        shelltest::clearSession();
         for (const char* key : {"username", "password", "RememberPassword", "AutomaticLogin"})
             defaults().removeObjectForKey(QString::fromLatin1(key));
     }

@@ -45,15 +45,6 @@ namespace {
 
 const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
 
-void clearSession()
-{
-    DataModel* s = DataModel::shareDataSource();
-    s->setUserId({});
-    s->setUserName({});
-    s->setCodePicUrl({});
-    s->setUserIsLogin(false);
-}
-
 } // namespace
 
 class TestShell : public QObject
@@ -101,7 +92,7 @@ private slots:
         ServerConfig::setServerRoot(sim->root());
         sim->clearFaults();
         sim->clearRequests();
-        clearSession();
+        shelltest::clearSession();
         uikit::CameraAuthorization::clearOverride();
         uikit::Application::setScreenSize(QSize(320, 568));
     }
