@@ -8,7 +8,10 @@
 #include <csignal>
 #include <cstdint>
 #include <iostream>
+#include <limits>
+#include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "DemoData.h"
@@ -29,8 +32,9 @@ namespace {
 // The client accepts exactly this type for its JSON replies.
 const char* const replyType = "text/plain";
 
-// Set while a worker thread answers with an injected fault, so the error handler leaves
-// the fault's body as it is.
+// Set while a worker thread answers with an injected error fault, so the error handler leaves
+// the fault's body as it is. The error handler clears it: a request the HTTP layer refuses
+// before any route runs on the same thread must not inherit it.
 thread_local bool answeredWithFault = false;
 
 std::string dump(const json& value)
@@ -81,6 +85,23 @@ bool pseudoHeader(const std::string& name)
 {
     return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR"
         || name == "LOCAL_PORT";
+}
+
+// A JSON integer within [low, high]; huge values are refused rather than cut down to int.
+std::optional<std::int64_t> integerIn(const json& value, std::int64_t low, std::int64_t high)
+{
+    if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        if (n > static_cast<std::uint64_t>(high))
+            return std::nullopt;
+        return static_cast<std::int64_t>(n);
+    }
+    if (!value.is_number_integer())
+        return std::nullopt;
+    const auto n = value.get<std::int64_t>();
+    if (n < low || n > high)
+        return std::nullopt;
+    return n;
 }
 
 std::string tilePicture(const std::string& name)
@@ -160,7 +181,7 @@ void Server::start()
 
     http.set_error_handler(httplib::Server::HandlerWithResponse(
         [](const httplib::Request&, httplib::Response& response) {
-            if (answeredWithFault || !response.body.empty())
+            if (std::exchange(answeredWithFault, false) || !response.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
             switch (response.status) {
             case 404: reply(response, 404, envelope("ERROR_NOT_FOUND", "接口不存在")); break;
@@ -337,7 +358,8 @@ bool Server::applyFault(const std::string& path, httplib::Response& response)
     }
     if (fault->status == 0)
         return false;
-    answeredWithFault = true;
+    // Only error statuses reach the error handler, which clears the flag again.
+    answeredWithFault = fault->status >= 400;
     response.status = fault->status;
     if (fault->contentType.empty())
         response.body = fault->body;
@@ -420,23 +442,30 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
         std::vector<FaultTable::Fault> faults;
         for (const json& item : parsed.is_array() ? parsed : json::array({parsed})) {
             FaultTable::Fault fault;
-            const bool ok = item.is_object() && item.contains("path") && item["path"].is_string()
+            const auto field = [&item](const char* name, std::int64_t fallback, std::int64_t low,
+                                       std::int64_t high) -> std::optional<std::int64_t> {
+                if (!item.contains(name))
+                    return fallback;
+                return integerIn(item[name], low, high);
+            };
+            const bool shaped = item.is_object() && item.contains("path") && item["path"].is_string()
                 && startsWith(item["path"].get<std::string>(), "/")
-                && (!item.contains("status") || item["status"].is_number_integer())
                 && (!item.contains("contentType") || item["contentType"].is_string())
-                && (!item.contains("body") || item["body"].is_string())
-                && (!item.contains("delayMs") || item["delayMs"].is_number_integer())
-                && (!item.contains("count") || item["count"].is_number_integer());
+                && (!item.contains("body") || item["body"].is_string());
+            const auto status = shaped ? field("status", 0, 0, 599) : std::nullopt;
+            const auto delayMs = shaped ? field("delayMs", 0, 0, 600000) : std::nullopt;
+            const auto count = shaped ? field("count", 1, -1, std::numeric_limits<int>::max())
+                                      : std::nullopt;
+            const bool ok = status && delayMs && count;
             if (ok) {
                 fault.path = item["path"].get<std::string>();
-                fault.status = item.value("status", 0);
+                fault.status = static_cast<int>(*status);
                 fault.contentType = item.value("contentType", std::string(replyType));
                 fault.body = item.value("body", std::string());
-                fault.delayMs = item.value("delayMs", 0);
-                fault.count = item.value("count", 1);
+                fault.delayMs = static_cast<int>(*delayMs);
+                fault.count = static_cast<int>(*count);
             }
-            if (!ok || (fault.status != 0 && (fault.status < 100 || fault.status > 599))
-                || fault.delayMs < 0 || fault.delayMs > 600000 || fault.count < -1) {
+            if (!ok || (fault.status != 0 && fault.status < 100)) {
                 reply(response, 400, envelope("ERROR_PARAM", "参数错误"), type);
                 return;
             }

@@ -282,6 +282,7 @@ private slots:
     void controlEndpointsNeedControl();
     void controlEndpointsOnlyForLoopback();
     void fixtureFaults();
+    void refusalsAfterEmptyFaults();
     void qtClientAcceptsReplies();
     void programRunsOnItsOwn();
 };
@@ -1211,7 +1212,12 @@ void TestSim::controlEndpoints()
     QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "").status, 200);
     for (const QByteArray& broken : {QByteArray("not json"), QByteArray("{\"status\":500}"),
                                      QByteArray("{\"path\":\"/x\",\"status\":\"500\"}"),
-                                     QByteArray("{\"path\":\"/x\",\"status\":42}")})
+                                     QByteArray("{\"path\":\"/x\",\"status\":42}"),
+                                     // Out of range, not cut down to a value that would pass.
+                                     QByteArray("{\"path\":\"/x\",\"status\":4294967796}"),
+                                     QByteArray("{\"path\":\"/x\",\"delayMs\":-4294967290}"),
+                                     QByteArray("{\"path\":\"/x\",\"count\":4294967297}"),
+                                     QByteArray("{\"path\":\"/x\",\"count\":18446744073709551615}")})
         QCOMPARE(raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), broken,
                      QStringLiteral("application/json")).status, 400);
 
@@ -1330,6 +1336,30 @@ void TestSim::fixtureFaults()
     QCOMPARE(last.value(QStringLiteral("form")).toObject().value(QStringLiteral("orderId")).toString(),
              code(sim, QStringLiteral("platformOrder")));
     QVERIFY(sim.lastRequestTo(QStringLiteral("!nothing")).isEmpty());
+}
+
+void TestSim::refusalsAfterEmptyFaults()
+{
+    // Requests the HTTP layer refuses before any route (here a path too long to read) still get
+    // the JSON envelope on the worker threads that earlier answered with an empty-bodied fault.
+    SimFixture sim;
+    const QString path = base + QStringLiteral("client!source");
+    sim.injectFault(path, 500, QStringLiteral("text/plain"), {}, 0, -1);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 48; ++i)
+        clients.emplace_back([&] { raw(sim.port(), QStringLiteral("POST"), path, "a=b"); });
+    for (auto& client : clients)
+        client.join();
+    for (int i = 0; i < 24; ++i)
+        QCOMPARE(raw(sim.port(), QStringLiteral("POST"), path, "a=b").status, 500);
+    sim.clearFaults();
+
+    const QString tooLong = QLatin1Char('/') + QString(9000, QLatin1Char('q'));
+    for (int i = 0; i < 30; ++i) {
+        const Reply reply = raw(sim.port(), QStringLiteral("GET"), tooLong, {});
+        QCOMPARE(reply.status, 414);
+        QVERIFY2(!reply.code().isEmpty(), reply.body.constData());
+    }
 }
 
 void TestSim::qtClientAcceptsReplies()
