@@ -14,6 +14,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTimeZone>
 #include <QTest>
 #include <QUrlQuery>
@@ -178,6 +179,27 @@ private slots:
         QVERIFY(o.failed);
         QCOMPARE(o.error.code, 500);
         QCOMPARE(harness::alertMessage(), QStringLiteral("\n网络异常,请检查网络"));
+    }
+
+    void bodyStallingPastTheTimeOut()
+    {
+        // A peer that sends its headers and then stops: the time-out is what the employee hears of.
+        QTcpServer stalling;
+        QVERIFY(stalling.listen(QHostAddress::LocalHost));
+        QList<QTcpSocket*> peers;
+        connect(&stalling, &QTcpServer::newConnection, this, [&] {
+            QTcpSocket* peer = stalling.nextPendingConnection();
+            peers << peer;
+            connect(peer, &QTcpSocket::readyRead, peer, [peer] {
+                peer->readAll();
+                peer->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n{\"resultCode\"");
+            });
+        });
+        ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:%1").arg(stalling.serverPort()));
+        ServerConfig::setRequestTimeoutMs(400);
+        const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
+        QVERIFY(o.failed);
+        QCOMPARE(harness::alertMessage(), QStringLiteral("\n请求超时"));
     }
 
     void noFailureCallbackNoAlert()

@@ -215,6 +215,11 @@ void HttpClient::finished()
         m_timer->stop();
     reply->deleteLater();
 
+    // Our own time-out wins even when the status line came before the body stalled.
+    if (m_timedOut) {
+        fail(reply, {TimedOut, QStringLiteral("The request timed out."), 0});
+        return;
+    }
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!statusAttr.isValid()) {
         fail(reply, {codeForNetworkError(reply->error(), m_timedOut), reply->errorString(), 0});
