@@ -118,8 +118,11 @@ void AlertView::show()
     QWidget* host = parentWidget();
     if (!host)
         host = Application::keyWindow();
-    if (!host)
+    if (!host) {
+        // Nowhere to show it: it would never be answered, so it goes now.
+        deleteLater();
         return;
+    }
     if (parentWidget() != host)
         setParent(host);
     if (!m_box)

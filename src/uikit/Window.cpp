@@ -42,6 +42,10 @@ void Window::setRootViewController(ViewController* controller)
             old->beginAppearanceTransition(false, false);
             old->endAppearanceTransition();
         }
+        // Everything the old root showed leaves the screen now, not when it is deleted.
+        for (ViewController* c = old->presentedViewController(); c; c = c->presentedViewController())
+            if (c->isViewLoaded())
+                c->view()->hide();
         old->view()->hide();
         old->deleteLater();
     }
