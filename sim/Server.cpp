@@ -301,7 +301,8 @@ void Server::onRequest(const httplib::Request& request, httplib::Response& respo
     }
 
     const bool control = config_.control && startsWith(request.path, "/__sim/");
-    if (!control) {
+    // Only the test endpoints read the log: without them it would only grow.
+    if (config_.control && !control) {
         RequestLog::Entry entry;
         entry.method = request.method;
         entry.path = request.path;
