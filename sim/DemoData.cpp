@@ -151,55 +151,53 @@ const Entitlement entitlements[] = {
 void DemoData::seed(Store& store)
 {
     const auto now = Clock::now();
-    store.transaction([&] {
-        for (const Shop& shop : shops) {
-            Statement insert = store.prepare(
-                "INSERT INTO shops (id, account, password_md5, name, mobile) VALUES (?, ?, ?, ?, ?)");
-            insert.bind(1, shop.id).bind(2, shop.account).bind(3, Md5::hex(shop.password))
-                .bind(4, shop.name).bind(5, shop.mobile).run();
-        }
-        for (const Activity& activity : activities) {
-            Statement insert = store.prepare(
-                "INSERT INTO activities (id, name, type, code) VALUES (?, ?, ?, ?)");
-            insert.bind(1, activity.id).bind(2, activity.name).bind(3, activity.type)
-                .bind(4, activity.code).run();
-        }
-        std::int64_t id = 1;
-        for (const Order& order : orders) {
-            const ServiceTable::Service* service = ServiceTable::find(order.service);
-            const std::string name = service ? service->name : "洗车服务";
-            const std::string created = Clock::dateTime(Clock::dayAt(now, order.createDay, order.createHour, 5 + static_cast<int>(id % 50)));
-            const std::string used = order.useDay == none
-                ? std::string()
-                : Clock::dateTime(Clock::dayAt(now, order.useDay, order.useHour, 30));
-            Statement insert = store.prepare(
-                "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
-                "activity_id, company, status, create_time, use_time, remark, settled) "
-                "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            insert.bind(1, id).bind(2, order.number).bind(3, order.shop).bind(4, order.user)
-                .bind(5, order.service).bind(6, name).bind(7, order.activity).bind(8, order.company)
-                .bind(9, order.status).bind(10, created).bind(11, used).bind(12, order.remark)
-                .bind(13, order.settled).run();
-            ++id;
-        }
-        for (const PointsAccount& account : pointsAccounts) {
-            Statement insert = store.prepare(
-                "INSERT INTO points_accounts (number, series, balance_cents) VALUES (?, ?, ?)");
-            insert.bind(1, account.number).bind(2, account.series).bind(3, account.cents).run();
-        }
-        Statement customer = store.prepare(
-            "INSERT INTO customers (user_name, balance_cents) VALUES (?, ?)");
-        customer.bind(1, customerUser).bind(2, std::int64_t{26000}).run();
-        for (const Entitlement& entitlement : entitlements) {
-            const ServiceTable::Service* service = ServiceTable::find(entitlement.service);
-            Statement insert = store.prepare(
-                "INSERT INTO entitlements (user_name, shop_id, service_code, name, size, price, "
-                "image, remaining) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
-            insert.bind(1, customerUser).bind(2, entitlement.shop).bind(3, service->code)
-                .bind(4, service->name).bind(5, service->size).bind(6, entitlement.price)
-                .bind(7, service->image).bind(8, entitlement.remaining).run();
-        }
-    });
+    for (const Shop& shop : shops) {
+        Statement insert = store.prepare(
+            "INSERT INTO shops (id, account, password_md5, name, mobile) VALUES (?, ?, ?, ?, ?)");
+        insert.bind(1, shop.id).bind(2, shop.account).bind(3, Md5::hex(shop.password))
+            .bind(4, shop.name).bind(5, shop.mobile).run();
+    }
+    for (const Activity& activity : activities) {
+        Statement insert = store.prepare(
+            "INSERT INTO activities (id, name, type, code) VALUES (?, ?, ?, ?)");
+        insert.bind(1, activity.id).bind(2, activity.name).bind(3, activity.type)
+            .bind(4, activity.code).run();
+    }
+    std::int64_t id = 1;
+    for (const Order& order : orders) {
+        const ServiceTable::Service* service = ServiceTable::find(order.service);
+        const std::string name = service ? service->name : "洗车服务";
+        const std::string created = Clock::dateTime(Clock::dayAt(now, order.createDay, order.createHour, 5 + static_cast<int>(id % 50)));
+        const std::string used = order.useDay == none
+            ? std::string()
+            : Clock::dateTime(Clock::dayAt(now, order.useDay, order.useHour, 30));
+        Statement insert = store.prepare(
+            "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
+            "activity_id, company, status, create_time, use_time, remark, settled) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, id).bind(2, order.number).bind(3, order.shop).bind(4, order.user)
+            .bind(5, order.service).bind(6, name).bind(7, order.activity).bind(8, order.company)
+            .bind(9, order.status).bind(10, created).bind(11, used).bind(12, order.remark)
+            .bind(13, order.settled).run();
+        ++id;
+    }
+    for (const PointsAccount& account : pointsAccounts) {
+        Statement insert = store.prepare(
+            "INSERT INTO points_accounts (number, series, balance_cents) VALUES (?, ?, ?)");
+        insert.bind(1, account.number).bind(2, account.series).bind(3, account.cents).run();
+    }
+    Statement customer = store.prepare(
+        "INSERT INTO customers (user_name, balance_cents) VALUES (?, ?)");
+    customer.bind(1, customerUser).bind(2, std::int64_t{26000}).run();
+    for (const Entitlement& entitlement : entitlements) {
+        const ServiceTable::Service* service = ServiceTable::find(entitlement.service);
+        Statement insert = store.prepare(
+            "INSERT INTO entitlements (user_name, shop_id, service_code, name, size, price, "
+            "image, remaining) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, customerUser).bind(2, entitlement.shop).bind(3, service->code)
+            .bind(4, service->name).bind(5, service->size).bind(6, entitlement.price)
+            .bind(7, service->image).bind(8, entitlement.remaining).run();
+    }
 }
 
 json DemoData::describe()

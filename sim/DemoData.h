@@ -10,6 +10,7 @@ class Store;
 // accounts are fixed; order times are spread over the ten days before the seeding.
 class DemoData {
 public:
+    // Inside a store transaction.
     static void seed(Store& store);
     // The accounts and the plain payload texts of the demo codes (what --print-demo prints).
     static nlohmann::json describe();

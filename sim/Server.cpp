@@ -135,8 +135,7 @@ Server::Server(Config config)
     : config_(std::move(config))
     , store_(std::make_unique<Store>(config_.database))
 {
-    if (store_->ensureSchema())
-        DemoData::seed(*store_);
+    store_->ensureSchema([this] { DemoData::seed(*store_); });
     operations_ = std::make_unique<Operations>(*store_);
 }
 

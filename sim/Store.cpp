@@ -98,7 +98,7 @@ Store::~Store()
     sqlite3_close(db_);
 }
 
-bool Store::ensureSchema()
+bool Store::ensureSchema(const std::function<void()>& fill)
 {
     return transaction([this] {
         Statement version = prepare("PRAGMA user_version");
@@ -116,6 +116,8 @@ bool Store::ensureSchema()
             sqlite3_free(error);
             throw std::runtime_error("cannot create schema: " + message);
         }
+        if (fill)
+            fill();
         exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str());
         return true;
     });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,8 +24,9 @@ public:
     Store(const Store&) = delete;
     Store& operator=(const Store&) = delete;
 
-    // True when the schema was created by this call (the database was new).
-    bool ensureSchema();
+    // Creates the schema in a new database and fills it with `fill`, in one transaction, so a
+    // database file is either complete or untouched. True when the database was new.
+    bool ensureSchema(const std::function<void()>& fill = {});
 
     template <typename F>
     auto transaction(F&& work) -> decltype(work())
