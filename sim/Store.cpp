@@ -100,7 +100,7 @@ Store::~Store()
 
 bool Store::ensureSchema(const std::function<void()>& fill)
 {
-    return transaction([this] {
+    return transaction([this, &fill] {
         Statement version = prepare("PRAGMA user_version");
         const auto current = version.step() ? version.integer(0) : 0;
         if (current == schemaVersion)
