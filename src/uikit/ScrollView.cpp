@@ -483,22 +483,32 @@ void ScrollView::wheelEvent(QWheelEvent* event)
 RefreshHeaderView* ScrollView::header() const { return m_header.data(); }
 RefreshFooterView* ScrollView::footer() const { return m_footer.data(); }
 
-void ScrollView::addHeaderWithTarget(QObject* target, const char* action)
+RefreshHeaderView* ScrollView::ensureHeader()
 {
     if (!m_header) {
         m_header = new RefreshHeaderView;
         m_header->attachToScrollView(this);
     }
-    m_header->setBeginRefreshingTarget(target, action);
+    return m_header;
+}
+
+RefreshFooterView* ScrollView::ensureFooter()
+{
+    if (!m_footer) {
+        m_footer = new RefreshFooterView;
+        m_footer->attachToScrollView(this);
+    }
+    return m_footer;
+}
+
+void ScrollView::addHeaderWithTarget(QObject* target, const char* action)
+{
+    ensureHeader()->setBeginRefreshingTarget(target, action);
 }
 
 void ScrollView::addHeaderWithCallback(std::function<void()> callback)
 {
-    if (!m_header) {
-        m_header = new RefreshHeaderView;
-        m_header->attachToScrollView(this);
-    }
-    m_header->setBeginRefreshingCallback(std::move(callback));
+    ensureHeader()->setBeginRefreshingCallback(std::move(callback));
 }
 
 void ScrollView::removeHeader()
@@ -525,20 +535,12 @@ QString ScrollView::headerRefreshingText() const { return m_header ? m_header->r
 
 void ScrollView::addFooterWithTarget(QObject* target, const char* action)
 {
-    if (!m_footer) {
-        m_footer = new RefreshFooterView;
-        m_footer->attachToScrollView(this);
-    }
-    m_footer->setBeginRefreshingTarget(target, action);
+    ensureFooter()->setBeginRefreshingTarget(target, action);
 }
 
 void ScrollView::addFooterWithCallback(std::function<void()> callback)
 {
-    if (!m_footer) {
-        m_footer = new RefreshFooterView;
-        m_footer->attachToScrollView(this);
-    }
-    m_footer->setBeginRefreshingCallback(std::move(callback));
+    ensureFooter()->setBeginRefreshingCallback(std::move(callback));
 }
 
 void ScrollView::removeFooter()

@@ -157,6 +157,10 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    // The list's one header or footer, made and attached on first use.
+    RefreshHeaderView* ensureHeader();
+    RefreshFooterView* ensureFooter();
+
     void applyContentOffset(const QPointF& offset);
     void applyContentInset(const EdgeInsets& inset);
     void positionSubviews();
