@@ -4,16 +4,33 @@
 
 #include "Button.h"
 #include "DataModel.h"
+#include "KorvaneResources.h"
+#include "SimFixture.h"
 #include "LoginViewController.h"
 #include "NavigationController.h"
 #include "UiHarness.h"
 #include "Window.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QTest>
 
+#include <memory>
+
 namespace shelltest {
+
+// What a shell test program needs first: our images, throw-away preferences and a simulator
+// with its demo data; `demoShop` receives the first demo shop.
+inline std::unique_ptr<SimFixture> startSimulator(QJsonObject* demoShop)
+{
+    initKorvaneResources();
+    harness::useTemporaryPreferences();
+    auto sim = std::make_unique<SimFixture>();
+    *demoShop = sim->demo().value(QStringLiteral("shops")).toArray().first().toObject();
+    return sim;
+}
 
 // Nobody signed in, as at the start of the process.
 inline void clearSession()

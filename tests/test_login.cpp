@@ -108,10 +108,7 @@ private:
 private slots:
     void initTestCase()
     {
-        initKorvaneResources();
-        harness::useTemporaryPreferences();
-        sim = std::make_unique<SimFixture>();
-        demoShop = sim->demo().value(QStringLiteral("shops")).toArray().first().toObject();
+        sim = shelltest::startSimulator(&demoShop);
     }
 
     void init()
