@@ -1,6 +1,7 @@
 #include "AlertView.h"
 
 #include "Application.h"
+#include "ModalOverlay.h"
 #include "Window.h"
 
 #include <QEvent>
@@ -14,9 +15,9 @@
 namespace uikit {
 
 namespace {
-QList<QPointer<AlertView>>& openAlerts()
+ModalOverlayStack<AlertView>& openAlerts()
 {
-    static QList<QPointer<AlertView>> alerts;
+    static ModalOverlayStack<AlertView> alerts;
     return alerts;
 }
 constexpr int kBoxWidth = 270;
@@ -41,8 +42,7 @@ AlertView::AlertView(const QString& title, const QString& message, QObject* dele
 
 AlertView::~AlertView()
 {
-    openAlerts().removeAll(this);
-    openAlerts().removeAll(nullptr);
+    openAlerts().remove(this);
 }
 
 void AlertView::setAlertViewStyle(Style style)
@@ -115,24 +115,14 @@ void AlertView::build()
 
 void AlertView::show()
 {
-    QWidget* host = parentWidget();
+    QWidget* host = modalOverlayHost(this, parentWidget());
     if (!host)
-        host = Application::keyWindow();
-    if (!host) {
-        // Nowhere to show it: it would never be answered, so it goes now.
-        deleteLater();
-        return;
-    }
-    if (parentWidget() != host)
-        setParent(host);
+        return;   // nowhere to show it, so nothing would ever answer it: it goes now
     if (!m_box)
         build();
-    host->installEventFilter(this);
-    setGeometry(host->rect());
+    coverWithModalOverlay(host, this);
     layoutBox();
-    openAlerts().append(this);
-    QWidget::show();
-    raise();
+    openAlerts().push(this);
     if (m_field)
         m_field->setFocus();
 }
@@ -149,10 +139,8 @@ void AlertView::layoutBox()
 
 bool AlertView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize) {
-        setGeometry(parentWidget()->rect());
+    if (followModalOverlayHost(this, watched, event))
         layoutBox();
-    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -169,10 +157,8 @@ void AlertView::clickButtonAtIndex(int index)
     if (m_answered || index < 0 || index >= m_buttonTitles.size())
         return;
     m_answered = true;
-    openAlerts().removeAll(this);
-    hide();
-    if (parentWidget())
-        parentWidget()->removeEventFilter(this);
+    openAlerts().remove(this);
+    uncoverModalOverlay(this);
     QPointer<AlertView> self(this);
     if (auto* d = dynamic_cast<AlertViewDelegate*>(m_delegate.data()))
         d->alertViewClickedButtonAtIndex(this, index);
@@ -188,17 +174,12 @@ void AlertView::clickButtonAtIndex(int index)
 
 QList<AlertView*> AlertView::visibleAlerts()
 {
-    QList<AlertView*> list;
-    for (const auto& a : openAlerts())
-        if (a && !a->m_answered)
-            list.append(a);
-    return list;
+    return openAlerts().visible();
 }
 
 AlertView* AlertView::topAlert()
 {
-    const auto list = visibleAlerts();
-    return list.isEmpty() ? nullptr : list.last();
+    return openAlerts().top();
 }
 
 } // namespace uikit

@@ -1,5 +1,6 @@
 #include "UiHarness.h"
 
+#include "ActionSheet.h"
 #include "AlertView.h"
 #include "Application.h"
 #include "UserDefaults.h"
@@ -63,6 +64,30 @@ void dismissAllAlerts()
         pressAlertButton(0);
 }
 
+uikit::ActionSheet* topActionSheet()
+{
+    return uikit::ActionSheet::topSheet();
+}
+
+QStringList actionSheetButtons()
+{
+    QStringList titles;
+    if (auto* s = topActionSheet())
+        for (int i = 0; i < s->numberOfButtons(); ++i)
+            titles << s->buttonTitleAtIndex(i);
+    return titles;
+}
+
+bool pressActionSheetButton(int index)
+{
+    auto* s = topActionSheet();
+    if (!s)
+        return false;
+    s->clickButtonAtIndex(index);
+    QCoreApplication::processEvents();
+    return true;
+}
+
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
     QDeadlineTimer deadline(timeoutMs);
@@ -109,6 +134,14 @@ QString screenshot(QWidget* widget, const QString& path)
     QDir().mkpath(QFileInfo(path).absolutePath());
     widget->grab().save(path);
     return path;
+}
+
+QString screenshotPath(const QString& name)
+{
+    QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
+    if (dir.isEmpty())
+        dir = QDir::temp().filePath(QStringLiteral("korvane-screenshots"));
+    return QDir(dir).filePath(name);
 }
 
 } // namespace harness

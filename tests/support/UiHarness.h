@@ -6,7 +6,7 @@
 #include <functional>
 
 class QWidget;
-namespace uikit { class AlertView; class Window; }
+namespace uikit { class ActionSheet; class AlertView; class Window; }
 
 // Drives the client the way a person would: finds the top alert, reads it, presses its buttons,
 // and lets the event loop run until something has happened.
@@ -22,6 +22,12 @@ bool pressAlertButton(int index);
 // Presses through every open alert with button 0 (clean-up between cases).
 void dismissAllAlerts();
 
+uikit::ActionSheet* topActionSheet();
+// The entry titles of the top action sheet, the cancel entry last.
+QStringList actionSheetButtons();
+// Presses entry `index` of the top action sheet; false when there is no sheet.
+bool pressActionSheetButton(int index);
+
 // Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the event loop for `ms`.
@@ -35,5 +41,8 @@ uikit::Window* makeWindow();
 
 // Saves a PNG of the widget; returns the path.
 QString screenshot(QWidget* widget, const QString& path);
+// Where the screenshots of the tests go ($KORVANE_SCREENSHOT_DIR, else a folder in the temporary
+// folder); opened and looked at by people.
+QString screenshotPath(const QString& name);
 
 } // namespace harness
