@@ -170,6 +170,19 @@ def login_background():
                         '<rect x="40" y="43.5" width="250" height="1" fill="#e3e3e8"/>' + person + lock)
 
 
+def filter_bar():
+    """The bar of the order list's two filter buttons: white, a hairline below, a divider between."""
+    return svg(320, 40, '<rect width="320" height="40" fill="#ffffff"/>'
+                        '<rect y="39" width="320" height="1" fill="#dcdce0"/>'
+                        '<rect x="159.5" y="10" width="1" height="20" fill="#dcdce0"/>')
+
+
+def filter_arrow():
+    """The small arrow beside a filter button's title: a list opens below."""
+    return svg(10, 6, f'<path d="M0.8 0.8 L5 5 L9.2 0.8" fill="none" stroke="{GREY}" '
+                      'stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/>')
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
     images = {
@@ -180,6 +193,8 @@ def main():
         "checkbox": checkbox(False),
         "checkbox_selected": checkbox(True),
         "login_backgroundimage": login_background(),
+        "navbackgroundBtn": filter_bar(),
+        "APP 首页小部件-03": filter_arrow(),
     }
     for number in TABS:
         images[f"tabbar_{number}_1"] = tab(number, False)

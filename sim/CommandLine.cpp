@@ -1,6 +1,24 @@
 #include "CommandLine.h"
 
+#include <optional>
+
 namespace sim {
+
+namespace {
+
+// A whole number from 0 to `max` written in plain digits, or nothing.
+std::optional<int> numberUpTo(const std::string& value, int max)
+{
+    if (value.empty() || value.size() > std::to_string(max).size()
+        || value.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const int number = std::stoi(value);
+    if (number > max)
+        return std::nullopt;
+    return number;
+}
+
+} // namespace
 
 std::string CommandLine::usage()
 {
@@ -9,6 +27,8 @@ std::string CommandLine::usage()
            "  --bind ADDR     address to bind (default 127.0.0.1)\n"
            "  --db FILE       SQLite database file, seeded with the demo data when new\n"
            "                  (default: a fresh in-memory database)\n"
+           "  --orders N      add N generated orders to the demo shop at start, for trying\n"
+           "                  long lists (0 to 100000; added again at every start with --db)\n"
            "  --control       enable the test endpoints under /__sim/ (loopback peers only)\n"
            "  --print-demo    print the demo accounts and codes as JSON and exit\n"
            "  --quiet         do not log requests on standard error\n"
@@ -42,13 +62,12 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
         if (name == "--port") {
             if (!takeValue())
                 return false;
-            if (value.empty() || value.size() > 5
-                || value.find_first_not_of("0123456789") != std::string::npos
-                || std::stoi(value) > 65535) {
+            const auto port = numberUpTo(value, 65535);
+            if (!port) {
                 error = "--port takes a number from 0 to 65535";
                 return false;
             }
-            config.port = std::stoi(value);
+            config.port = *port;
         } else if (name == "--bind") {
             if (!takeValue())
                 return false;
@@ -65,6 +84,15 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
                 return false;
             }
             config.database = value;
+        } else if (name == "--orders") {
+            if (!takeValue())
+                return false;
+            const auto count = numberUpTo(value, 100000);
+            if (!count) {
+                error = "--orders takes a number from 0 to 100000";
+                return false;
+            }
+            generatedOrders = *count;
         } else if (name == "--control" && !hasValue) {
             config.control = true;
         } else if ((name == "--print-demo" || name == "--seed") && !hasValue) {

@@ -15,6 +15,7 @@ public:
     bool parse(const std::vector<std::string>& arguments);
 
     Server::Config config;
+    int generatedOrders = 0;
     bool printDemo = false;
     bool help = false;
     std::string error;

@@ -1,6 +1,7 @@
 #include "DemoData.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "Clock.h"
@@ -197,6 +198,37 @@ void DemoData::seed(Store& store)
         insert.bind(1, customerUser).bind(2, entitlement.shop).bind(3, service->code)
             .bind(4, service->name).bind(5, service->size).bind(6, entitlement.price)
             .bind(7, service->image).bind(8, entitlement.remaining).run();
+    }
+}
+
+void DemoData::addGeneratedOrders(Store& store, int count)
+{
+    const auto now = Clock::now();
+    const std::int64_t shop = shops[0].id;
+    Statement last = store.prepare("SELECT COALESCE(MAX(id), 0) FROM orders");
+    last.step();
+    std::int64_t id = last.integer(0);
+    const auto& services = ServiceTable::all();
+    for (int i = 0; i < count; ++i) {
+        ++id;
+        const ServiceTable::Service& service = services[static_cast<size_t>(i) % services.size()];
+        const int status = 1 + i % 7;
+        // Older than every demo order, a hundred a day, newest first as the list shows them.
+        const int day = -11 - i / 100;
+        const std::string created = Clock::dateTime(Clock::dayAt(now, day, 20 - (i % 100) / 10, 50 - i % 10 * 5));
+        const bool used = status == 3 || status == 4 || status == 5;
+        const std::string useTime = used ? Clock::dateTime(Clock::dayAt(now, day + 1, 10, 0)) : std::string();
+        char number[32];
+        std::snprintf(number, sizeof number, "89%013lld", static_cast<long long>(id));
+        char user[32];
+        std::snprintf(user, sizeof user, "188****%04d", i % 10000);
+        Statement insert = store.prepare(
+            "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
+            "activity_id, company, status, create_time, use_time, remark, settled) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, '', ?, ?, ?, '', ?)");
+        insert.bind(1, id).bind(2, number).bind(3, shop).bind(4, user).bind(5, service.code)
+            .bind(6, service.name).bind(7, std::int64_t{1}).bind(8, status).bind(9, created)
+            .bind(10, useTime).bind(11, std::int64_t{status == 5 ? 1 : 0}).run();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "CommandLine.h"
 #include "DemoData.h"
 #include "Server.h"
+#include "Store.h"
 
 int main(int argc, char** argv)
 {
@@ -33,6 +34,10 @@ int main(int argc, char** argv)
 
     try {
         sim::Server server(options.config);
+        if (options.generatedOrders > 0) {
+            server.store().transaction(
+                [&] { sim::DemoData::addGeneratedOrders(server.store(), options.generatedOrders); });
+        }
         server.start();
         std::cout << server.root() << std::endl;
         std::cerr << "korvane-platform-sim listening on " << server.root()

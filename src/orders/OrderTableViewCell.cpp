@@ -1,0 +1,109 @@
+#include "OrderTableViewCell.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+
+const QString OrderTableViewCell::kReuseIdentifier = QStringLiteral("OrderTableViewCell");
+
+namespace {
+constexpr int kSide = 10;        // card margin left and right
+constexpr int kTop = 10;         // gap above each card
+constexpr int kPadding = 12;     // inside the card
+constexpr int kHeadHeight = 36;  // number and status strip
+constexpr int kLineHeight = 24;
+constexpr int kCaptionWidth = 62;
+const char kCaptionStyle[] = "color: rgb(142,142,147); font-size: 13px; background: transparent;";
+const char kValueStyle[] = "color: rgb(51,51,51); font-size: 13px; background: transparent;";
+} // namespace
+
+OrderTableViewCell::OrderTableViewCell(QWidget* parent)
+    : uikit::TableViewCell(kReuseIdentifier, parent)
+{
+    setBackgroundColor(Qt::transparent);
+    setSelectionStyle(SelectionStyleNone);
+
+    m_numberCaption = makeLabel(QStringLiteral("color: rgb(142,142,147); font-size: 12px; background: transparent;"));
+    m_numberCaption->setText(QStringLiteral("订单号"));
+    orderNumber = makeLabel(QStringLiteral("color: black; font-size: 14px; font-weight: bold; background: transparent;"));
+    orderStatus = makeLabel(QString());
+    orderStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    setStatusText(QString());
+
+    m_phoneCaption = makeLabel(QLatin1String(kCaptionStyle));
+    m_phoneCaption->setText(QStringLiteral("客户账号"));
+    PhoneNumber = makeLabel(QLatin1String(kValueStyle));
+    m_timeCaption = makeLabel(QLatin1String(kCaptionStyle));
+    m_timeCaption->setText(QStringLiteral("下单时间"));
+    Time = makeLabel(QLatin1String(kValueStyle));
+    m_activityCaption = makeLabel(QLatin1String(kCaptionStyle));
+    m_activityCaption->setText(QStringLiteral("服务项目"));
+    activityName = makeLabel(QLatin1String(kValueStyle));
+
+    resize(320, int(kRowHeight));
+    layoutSubviews();
+}
+
+QLabel* OrderTableViewCell::makeLabel(const QString& style)
+{
+    auto* label = new QLabel(this);
+    label->setTextFormat(Qt::PlainText);
+    label->setStyleSheet(style);
+    label->setAttribute(Qt::WA_TransparentForMouseEvents);
+    return label;
+}
+
+void OrderTableViewCell::setStatusText(const QString& text)
+{
+    // Colours tell at a glance what needs the shop: orange waits for the shop, blue for the
+    // customer, green is done, grey is over.
+    QColor colour(142, 142, 147);
+    if (text == QStringLiteral("待预约确认"))
+        colour = QColor(240, 130, 20);
+    else if (text == QStringLiteral("待服务"))
+        colour = QColor(56, 144, 209);
+    else if (text == QStringLiteral("完成订单"))
+        colour = QColor(52, 168, 83);
+    else if (text == QStringLiteral("预约拒绝"))
+        colour = QColor(220, 68, 55);
+    orderStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
+                                   .arg(colour.name()));
+    orderStatus->setText(text);
+    layoutSubviews();
+}
+
+void OrderTableViewCell::layoutSubviews()
+{
+    if (!activityName)
+        return;   // still being built
+    const int left = kSide + kPadding;
+    const int right = width() - kSide - kPadding;
+    // The status takes what its text needs; the number gets the rest (up to 18 characters fit).
+    const int statusWidth = qMin(orderStatus->sizeHint().width(), 90);
+    const int numberLeft = left + m_numberCaption->sizeHint().width() + 6;
+    m_numberCaption->setGeometry(left, kTop + 2, numberLeft - left, kHeadHeight - 4);
+    orderNumber->setGeometry(numberLeft, kTop, qMax(0, right - numberLeft - statusWidth - 6), kHeadHeight);
+    orderStatus->setGeometry(right - statusWidth, kTop, statusWidth, kHeadHeight);
+    int y = kTop + kHeadHeight + 6;
+    QLabel* captions[] = {m_phoneCaption, m_timeCaption, m_activityCaption};
+    QLabel* values[] = {PhoneNumber, Time, activityName};
+    for (int i = 0; i < 3; ++i) {
+        captions[i]->setGeometry(left, y, kCaptionWidth, kLineHeight);
+        values[i]->setGeometry(left + kCaptionWidth, y, qMax(0, right - left - kCaptionWidth), kLineHeight);
+        y += kLineHeight;
+    }
+}
+
+void OrderTableViewCell::paintEvent(QPaintEvent* event)
+{
+    uikit::TableViewCell::paintEvent(event);
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QRectF card(kSide, kTop, width() - 2 * kSide, height() - kTop);
+    QPainterPath path;
+    path.addRoundedRect(card, 6, 6);
+    p.fillPath(path, Qt::white);
+    p.setPen(QPen(QColor(232, 232, 236), 1));
+    const qreal line = kTop + kHeadHeight + 0.5;
+    p.drawLine(QPointF(card.left() + kPadding, line), QPointF(card.right() - kPadding, line));
+}
