@@ -26,9 +26,14 @@ OrderTableViewCell::OrderTableViewCell(QWidget* parent)
     m_numberCaption = makeLabel(QStringLiteral("color: rgb(142,142,147); font-size: 12px; background: transparent;"));
     m_numberCaption->setText(QStringLiteral("订单号"));
     orderNumber = makeLabel(QStringLiteral("color: black; font-size: 14px; font-weight: bold; background: transparent;"));
-    orderStatus = makeLabel(QString());
+    orderStatus = new QLabel(this);
+    orderStatus->setTextFormat(Qt::PlainText);
+    orderStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
     orderStatus->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setStatusText(QString());
+    QFont statusFont = orderStatus->font();
+    statusFont.setPixelSize(14);
+    statusFont.setBold(true);
+    orderStatus->setFont(statusFont);
 
     m_phoneCaption = makeLabel(QLatin1String(kCaptionStyle));
     m_phoneCaption->setText(QStringLiteral("客户账号"));
@@ -56,7 +61,8 @@ QLabel* OrderTableViewCell::makeLabel(const QString& style)
 void OrderTableViewCell::setStatusText(const QString& text)
 {
     // Colours tell at a glance what needs the shop: orange waits for the shop, blue for the
-    // customer, green is done, grey is over.
+    // customer, green is done, red refused, grey is over. A palette, not a style sheet: rows
+    // are filled again on every scroll step and reload.
     QColor colour(142, 142, 147);
     if (text == QStringLiteral("待预约确认"))
         colour = QColor(240, 130, 20);
@@ -66,10 +72,15 @@ void OrderTableViewCell::setStatusText(const QString& text)
         colour = QColor(52, 168, 83);
     else if (text == QStringLiteral("预约拒绝"))
         colour = QColor(220, 68, 55);
-    orderStatus->setStyleSheet(QStringLiteral("color: %1; font-size: 14px; font-weight: bold; background: transparent;")
-                                   .arg(colour.name()));
-    orderStatus->setText(text);
-    layoutSubviews();
+    QPalette palette = orderStatus->palette();
+    if (palette.color(QPalette::WindowText) != colour) {
+        palette.setColor(QPalette::WindowText, colour);
+        orderStatus->setPalette(palette);
+    }
+    if (orderStatus->text() != text) {
+        orderStatus->setText(text);
+        layoutSubviews();
+    }
 }
 
 void OrderTableViewCell::layoutSubviews()
