@@ -2,6 +2,17 @@
 
 namespace sim {
 
+std::optional<FaultTable::Kind> FaultTable::kindNamed(std::string_view name)
+{
+    if (name == "complete")
+        return Kind::Complete;
+    if (name == "truncated")
+        return Kind::Truncated;
+    if (name == "badGzip")
+        return Kind::BadGzip;
+    return std::nullopt;
+}
+
 void FaultTable::add(const Fault& fault)
 {
     if (fault.count == 0)

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace sim {
@@ -12,6 +13,16 @@ namespace sim {
 // content type and body, after `delayMs`. Status 0 answers normally, only later.
 class FaultTable {
 public:
+    // How the body goes on the wire. The damaged kinds are what a plain server never sends on
+    // purpose; they apply to the fault's own body, so not to status 0.
+    enum class Kind {
+        Complete,   // the body as given
+        Truncated,  // the body as given under a Content-Length longer than it; then the connection closes
+        BadGzip,    // the body gzip-compressed with a spoiled check value, labelled gzip: it cannot be inflated
+    };
+    // "complete", "truncated", "badGzip"; nothing for any other name.
+    static std::optional<Kind> kindNamed(std::string_view name);
+
     struct Fault {
         std::string path;
         int status = 0;
@@ -19,6 +30,7 @@ public:
         std::string body;
         int delayMs = 0;
         int count = 1;              // -1: every request until cleared
+        Kind kind = Kind::Complete;
     };
 
     void add(const Fault& fault);

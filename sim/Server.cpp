@@ -3,6 +3,7 @@
 #include <httplib.h>
 
 #include <sys/socket.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <csignal>
@@ -53,6 +54,44 @@ void reply(httplib::Response& response, int status, const json& body,
 json envelope(const char* code, const char* description)
 {
     return {{"resultCode", code}, {"resultDesc", description}};
+}
+
+// The body gzip-compressed with its CRC-32 spoiled: a reader inflates it to the end and then
+// finds the check does not match, as with a body damaged on the way.
+std::string spoiledGzip(const std::string& body)
+{
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("cannot start gzip compression");
+    std::string out(deflateBound(&stream, static_cast<uLong>(body.size())), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data()));
+    stream.avail_in = static_cast<uInt>(body.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (result != Z_STREAM_END)
+        throw std::runtime_error("cannot gzip a fault's body");
+    // The trailer is the CRC-32 and then the length, four bytes each.
+    out[out.size() - 8] = static_cast<char>(out[out.size() - 8] ^ 0xFF);
+    return out;
+}
+
+// Sends `sent` under a Content-Length of `promised` bytes. A provider that stops short makes
+// httplib close the connection, which is how a cut-short body looks to the client. httplib
+// compresses only bodies it holds itself, never a provider's, so a gzip label stays the only one.
+void sendThroughProvider(httplib::Response& response, std::string sent, size_t promised,
+                         const std::string& contentType)
+{
+    const bool whole = sent.size() == promised;
+    response.set_content_provider(
+        promised, contentType,
+        [sent = std::move(sent), whole](size_t, size_t, httplib::DataSink& sink) {
+            return sink.write(sent.data(), sent.size()) && whole;
+        });
+    if (contentType.empty())
+        response.headers.erase("Content-Type");
 }
 
 bool isLoopback(const std::string& address)
@@ -361,10 +400,24 @@ bool Server::applyFault(const std::string& path, httplib::Response& response)
     // Only error statuses reach the error handler, which clears the flag again.
     answeredWithFault = fault->status >= 400;
     response.status = fault->status;
-    if (fault->contentType.empty())
-        response.body = fault->body;
-    else
-        response.set_content(fault->body, fault->contentType);
+    switch (fault->kind) {
+    case FaultTable::Kind::Complete:
+        if (fault->contentType.empty())
+            response.body = fault->body;
+        else
+            response.set_content(fault->body, fault->contentType);
+        break;
+    case FaultTable::Kind::Truncated:
+        sendThroughProvider(response, fault->body, fault->body.size() + 512, fault->contentType);
+        break;
+    case FaultTable::Kind::BadGzip: {
+        std::string spoiled = spoiledGzip(fault->body);
+        const size_t length = spoiled.size();
+        sendThroughProvider(response, std::move(spoiled), length, fault->contentType);
+        response.set_header("Content-Encoding", "gzip");
+        break;
+    }
+    }
     return true;
 }
 
@@ -451,12 +504,15 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
             const bool shaped = item.is_object() && item.contains("path") && item["path"].is_string()
                 && startsWith(item["path"].get<std::string>(), "/")
                 && (!item.contains("contentType") || item["contentType"].is_string())
-                && (!item.contains("body") || item["body"].is_string());
+                && (!item.contains("body") || item["body"].is_string())
+                && (!item.contains("kind") || item["kind"].is_string());
             const auto status = shaped ? field("status", 0, 0, 599) : std::nullopt;
             const auto delayMs = shaped ? field("delayMs", 0, 0, 600000) : std::nullopt;
             const auto count = shaped ? field("count", 1, -1, std::numeric_limits<int>::max())
                                       : std::nullopt;
-            const bool ok = status && delayMs && count;
+            const auto kind = shaped ? FaultTable::kindNamed(item.value("kind", std::string("complete")))
+                                     : std::nullopt;
+            const bool ok = status && delayMs && count && kind;
             if (ok) {
                 fault.path = item["path"].get<std::string>();
                 fault.status = static_cast<int>(*status);
@@ -464,8 +520,11 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
                 fault.body = item.value("body", std::string());
                 fault.delayMs = static_cast<int>(*delayMs);
                 fault.count = static_cast<int>(*count);
+                fault.kind = *kind;
             }
-            if (!ok || (fault.status != 0 && fault.status < 100)) {
+            // A damaged body needs a body of the fault's own: status 0 answers normally.
+            const bool damagedWithoutAnswer = fault.status == 0 && fault.kind != FaultTable::Kind::Complete;
+            if (!ok || (fault.status != 0 && fault.status < 100) || damagedWithoutAnswer) {
                 reply(response, 400, envelope("ERROR_PARAM", "参数错误"), type);
                 return;
             }

@@ -11,12 +11,14 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QUrl>
 
 #include <httplib.h>
 #include <openssl/evp.h>
 #include <zbar.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <thread>
@@ -283,6 +285,8 @@ private slots:
     void controlEndpointsOnlyForLoopback();
     void fixtureFaults();
     void refusalsAfterEmptyFaults();
+    void damagedBodiesOnTheWire_data();
+    void damagedBodiesOnTheWire();
     void qtClientAcceptsReplies();
     void programRunsOnItsOwn();
 };
@@ -1217,7 +1221,11 @@ void TestSim::controlEndpoints()
                                      QByteArray("{\"path\":\"/x\",\"status\":4294967796}"),
                                      QByteArray("{\"path\":\"/x\",\"delayMs\":-4294967290}"),
                                      QByteArray("{\"path\":\"/x\",\"count\":4294967297}"),
-                                     QByteArray("{\"path\":\"/x\",\"count\":18446744073709551615}")})
+                                     QByteArray("{\"path\":\"/x\",\"count\":18446744073709551615}"),
+                                     QByteArray("{\"path\":\"/x\",\"status\":200,\"kind\":\"sideways\"}"),
+                                     QByteArray("{\"path\":\"/x\",\"status\":200,\"kind\":1}"),
+                                     // A damaged body needs a fault body: status 0 has none.
+                                     QByteArray("{\"path\":\"/x\",\"kind\":\"truncated\"}")})
         QCOMPARE(raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), broken,
                      QStringLiteral("application/json")).status, 400);
 
@@ -1360,6 +1368,113 @@ void TestSim::refusalsAfterEmptyFaults()
         QCOMPARE(reply.status, 414);
         QVERIFY2(!reply.code().isEmpty(), reply.body.constData());
     }
+}
+
+namespace {
+
+// One exchange as the bytes go, read until the server closes: the status, the headers
+// (names in lower case, repeats kept) and whatever body arrived.
+struct Wire {
+    int status = 0;
+    QMultiMap<QByteArray, QByteArray> headers;
+    QByteArray body;
+};
+
+Wire exchange(int port, const QString& path, const QByteArray& form)
+{
+    Wire answer;
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    if (!socket.waitForConnected(10000))
+        return answer;
+    socket.write("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                 "Accept-Encoding: gzip, deflate\r\n"
+                 "Content-Type: application/x-www-form-urlencoded\r\n"
+                 "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    QByteArray received;
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
+        received += socket.readAll();
+    received += socket.readAll();
+    const qsizetype end = received.indexOf("\r\n\r\n");
+    if (end < 0)
+        return answer;
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const qsizetype colon = lines[i].indexOf(':');
+        answer.headers.insert(lines[i].left(colon).trimmed().toLower(), lines[i].mid(colon + 1).trimmed());
+    }
+    answer.body = received.mid(end + 4);
+    return answer;
+}
+
+// zlib's verdict on a gzip stream: Z_STREAM_END when it inflates whole and its check matches.
+int inflateGzip(const QByteArray& data)
+{
+    z_stream stream{};
+    if (inflateInit2(&stream, 15 + 16) != Z_OK)
+        return Z_STREAM_ERROR;
+    QByteArray out(64 * 1024, '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    stream.avail_in = static_cast<uInt>(data.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    const int result = inflate(&stream, Z_FINISH);
+    inflateEnd(&stream);
+    return result;
+}
+
+} // namespace
+
+void TestSim::damagedBodiesOnTheWire_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("body");
+
+    const QByteArray ok = R"({"resultCode":"SUCCESS"})";
+    QTest::newRow("truncated") << "truncated" << 200 << ok;
+    QTest::newRow("truncated, empty") << "truncated" << 200 << QByteArray();
+    QTest::newRow("truncated, server error") << "truncated" << 500 << ok;
+    QTest::newRow("badGzip") << "badGzip" << 200 << ok;
+    QTest::newRow("badGzip, empty") << "badGzip" << 200 << QByteArray();
+    QTest::newRow("badGzip, server error") << "badGzip" << 503 << ok;
+}
+
+void TestSim::damagedBodiesOnTheWire()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QByteArray, body);
+
+    SimFixture sim;
+    const QString path = base + QStringLiteral("client!businessUserLogin");
+    const QJsonObject fault{{"path", path}, {"status", status}, {"body", QString::fromUtf8(body)}, {"kind", kind}};
+    QCOMPARE(raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), QJsonDocument(fault).toJson(),
+                 QStringLiteral("application/json")).status, 200);
+
+    const Wire answer = exchange(sim.port(), path, "service=businessUserLogin");
+    QCOMPARE(answer.status, status);
+    QCOMPARE(answer.headers.values("content-type"), QList<QByteArray>{"text/plain"});
+    const qsizetype promised = answer.headers.value("content-length", "-1").toLongLong();
+    if (kind == QLatin1String("truncated")) {
+        // The body as given, then the connection closes before the promised length.
+        QCOMPARE(answer.body, body);
+        QVERIFY2(promised > answer.body.size(), answer.headers.value("content-length").constData());
+        QVERIFY(!answer.headers.contains("content-encoding"));
+    } else {
+        // Labelled gzip once, delivered whole, looks like gzip, and still does not inflate.
+        QCOMPARE(answer.headers.values("content-encoding"), QList<QByteArray>{"gzip"});
+        QCOMPARE(promised, answer.body.size());
+        QVERIFY(answer.body.startsWith("\x1f\x8b"));
+        QCOMPARE(inflateGzip(answer.body), Z_DATA_ERROR);
+    }
+
+    // One use only: the next request gets the operation's own answer.
+    QCOMPARE(call(sim.port(), QStringLiteral("client!businessUserLogin"),
+                  {{QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                   {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))}}).code(),
+             QStringLiteral("SUCCESS"));
 }
 
 void TestSim::qtClientAcceptsReplies()

@@ -68,7 +68,7 @@ QJsonObject SimFixture::demo() const
 }
 
 void SimFixture::injectFault(const QString& path, int status, const QString& contentType,
-                             const QByteArray& body, int delayMs, int count)
+                             const QByteArray& body, int delayMs, int count, FaultKind kind)
 {
     sim::FaultTable::Fault fault;
     fault.path = path.toStdString();
@@ -77,6 +77,7 @@ void SimFixture::injectFault(const QString& path, int status, const QString& con
     fault.body = body.toStdString();
     fault.delayMs = delayMs;
     fault.count = count;
+    fault.kind = kind;
     server_->faults().add(fault);
 }
 
