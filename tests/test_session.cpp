@@ -115,6 +115,16 @@ private slots:
         QTest::newRow("missing") << QByteArray(R"({})") << "";
         QTest::newRow("object") << QByteArray(R"({"v":{"a":1}})") << "";
         QTest::newRow("array") << QByteArray(R"({"v":[1]})") << "";
+        // Shop ids and order numbers past 2^53 keep every digit.
+        QTest::newRow("integer past 2^53") << QByteArray(R"({"v":12345678901234567})") << "12345678901234567";
+        QTest::newRow("2^53 + 1") << QByteArray(R"({"v":9007199254740993})") << "9007199254740993";
+        QTest::newRow("largest 64-bit") << QByteArray(R"({"v":9223372036854775807})") << "9223372036854775807";
+        QTest::newRow("smallest 64-bit") << QByteArray(R"({"v":-9223372036854775808})") << "-9223372036854775808";
+        QTest::newRow("whole in exponent form") << QByteArray(R"({"v":1e15})") << "1000000000000000";
+        QTest::newRow("whole with a point") << QByteArray(R"({"v":42.0})") << "42";
+        QTest::newRow("past 64 bits") << QByteArray(R"({"v":18446744073709551616})") << "18446744073709551616";
+        QTest::newRow("far past 64 bits") << QByteArray(R"({"v":1e25})") << "10000000000000000905969664";
+        QTest::newRow("small fraction") << QByteArray(R"({"v":0.001})") << "0.001";
     }
 
     void replyValuesAsText()
