@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
@@ -38,8 +39,10 @@
 
 using namespace shelltest;
 using Status = uikit::CameraAuthorization::Status;
+using FaultKind = SimFixture::FaultKind;
 
 Q_DECLARE_METATYPE(Status)
+Q_DECLARE_METATYPE(FaultKind)
 
 namespace {
 
@@ -132,30 +135,54 @@ private slots:
         QTest::addColumn<QVariant>("password");
         QTest::addColumn<int>("faultStatus");     // 0: none
         QTest::addColumn<QByteArray>("faultBody");
+        QTest::addColumn<FaultKind>("faultKind");
         QTest::addColumn<bool>("requestSent");
         QTest::addColumn<QString>("outcome");     // "login" or "root"
         QTest::addColumn<bool>("animated");
         QTest::addColumn<bool>("credentialsKept");
         QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("userId");      // the session's, when the root is shown
 
         const QVariant none;
         const QVariant demo(QStringLiteral("demo"));
         const QVariant good(QStringLiteral("123456"));
-        QTest::newRow("switch off") << false << demo << good << 0 << QByteArray() << false << "login" << true
-                                    << true << QString();
-        QTest::newRow("switch on, password missing") << true << demo << none << 0 << QByteArray() << false << "login"
-                                                     << false << true << QString();
-        QTest::newRow("switch on, account missing") << true << none << good << 0 << QByteArray() << false << "login"
-                                                    << false << true << QString();
-        QTest::newRow("accepted") << true << demo << good << 0 << QByteArray() << true << "root" << false << true
-                                  << QString();
+        const FaultKind whole = FaultKind::Complete;
+        const QString demoId = demoShop.value(QStringLiteral("userId")).toString();
+        const QString networkMessage = QStringLiteral("\n网络异常,请检查网络");
+        const QByteArray accepted = R"({"resultCode":"SUCCESS","userId":"10001","userName":"x","codePic":"x"})";
+        QTest::newRow("switch off") << false << demo << good << 0 << QByteArray() << whole << false << "login" << true
+                                    << true << QString() << QString();
+        QTest::newRow("switch on, password missing") << true << demo << none << 0 << QByteArray() << whole << false
+                                                     << "login" << false << true << QString() << QString();
+        QTest::newRow("switch on, account missing") << true << none << good << 0 << QByteArray() << whole << false
+                                                    << "login" << false << true << QString() << QString();
+        QTest::newRow("accepted") << true << demo << good << 0 << QByteArray() << whole << true << "root" << false
+                                  << true << QString() << demoId;
+        QTest::newRow("accepted, shop id past 2^53")
+            << true << demo << good << 200
+            << QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
+                                         {"userId", qint64(12345678901234567)},
+                                         {"userName", demoShop.value(QStringLiteral("userName"))},
+                                         {"codePic", "x"}})
+                   .toJson(QJsonDocument::Compact)
+            << whole << true << "root" << false << true << QString() << "12345678901234567";
         QTest::newRow("refused") << true << demo << QVariant(QStringLiteral("not-the-password")) << 0 << QByteArray()
-                                 << true << "login" << true << false << QString();
+                                 << whole << true << "login" << true << false << QString() << QString();
         QTest::newRow("reply without resultCode") << true << demo << good << 200
-                                                  << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << true
-                                                  << "login" << true << false << QString();
-        QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << true << "login"
-                                           << true << true << QStringLiteral("\n服务器异常");
+                                                  << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << whole
+                                                  << true << "login" << true << false << QString() << QString();
+        QTest::newRow("empty body") << true << demo << good << 200 << QByteArray() << whole << true << "login"
+                                    << true << false << QString() << QString();
+        QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << whole << true
+                                           << "login" << true << true << QStringLiteral("\n服务器异常") << QString();
+        // Damaged replies are transport failures: the stored credentials may still be good.
+        QTest::newRow("success cut short") << true << demo << good << 200 << QByteArray(R"({"resultCode":"SUCCESS"})")
+                                           << FaultKind::Truncated << true << "login" << true << true
+                                           << networkMessage << QString();
+        QTest::newRow("gzip that will not inflate") << true << demo << good << 200 << accepted << FaultKind::BadGzip
+                                                    << true << "login" << true << true << networkMessage << QString();
+        QTest::newRow("blank body") << true << demo << good << 200 << QByteArray(" \r\n\t\n") << whole << true
+                                    << "login" << true << true << networkMessage << QString();
     }
 
     void automaticLoginDecision()
@@ -165,11 +192,13 @@ private slots:
         QFETCH(QVariant, password);
         QFETCH(int, faultStatus);
         QFETCH(QByteArray, faultBody);
+        QFETCH(FaultKind, faultKind);
         QFETCH(bool, requestSent);
         QFETCH(QString, outcome);
         QFETCH(bool, animated);
         QFETCH(bool, credentialsKept);
         QFETCH(QString, message);
+        QFETCH(QString, userId);
 
         auto& defaults = uikit::UserDefaults::standardUserDefaults();
         defaults.setObject(username, QStringLiteral("username"));
@@ -178,7 +207,7 @@ private slots:
         defaults.setBool(automatic, QStringLiteral("AutomaticLogin"));
         defaults.synchronize();
         if (faultStatus)
-            sim->injectFault(kLoginPath, faultStatus, QStringLiteral("text/plain"), faultBody);
+            sim->injectFault(kLoginPath, faultStatus, QStringLiteral("text/plain"), faultBody, 0, 1, faultKind);
 
         uikit::Window* window = launch();
         QVERIFY(qobject_cast<welcomeViewController*>(window->rootViewController()));
@@ -190,7 +219,7 @@ private slots:
             QVERIFY(qobject_cast<RootViewController*>(window->rootViewController()));
             DataModel* session = DataModel::shareDataSource();
             QVERIFY(session->userIsLogin());
-            QCOMPARE(session->userId(), demoShop.value(QStringLiteral("userId")).toString());
+            QCOMPARE(session->userId(), userId);
             QCOMPARE(session->userName(), demoShop.value(QStringLiteral("userName")).toString());
             QVERIFY(!session->codePicUrl().isEmpty());
         } else {
@@ -198,10 +227,15 @@ private slots:
             QVERIFY(stack);
             QVERIFY(presentedLogin(window));
             QCOMPARE(stack->isTransitionAnimated(), animated);
+            QVERIFY(!qobject_cast<RootViewController*>(window->rootViewController()));
             QVERIFY(!DataModel::shareDataSource()->userIsLogin());
         }
 
-        const QJsonArray received = sim->requests();
+        // The root's tabs ask for their own data once shown; only the logins count here.
+        QJsonArray received;
+        for (const QJsonValue& request : sim->requests())
+            if (request[QStringLiteral("path")].toString() == kLoginPath)
+                received.append(request);
         QCOMPARE(received.size(), requestSent ? 1 : 0);
         if (requestSent) {
             const QJsonObject form = received.first().toObject().value(QStringLiteral("form")).toObject();

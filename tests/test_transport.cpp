@@ -25,6 +25,7 @@
 namespace {
 
 const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
+using FaultKind = SimFixture::FaultKind;
 
 struct Outcome
 {
@@ -35,6 +36,8 @@ struct Outcome
 };
 
 } // namespace
+
+Q_DECLARE_METATYPE(FaultKind)
 
 class TestTransport : public QObject
 {
@@ -108,9 +111,17 @@ private slots:
         QVERIFY(reply.contains(QStringLiteral("userId")));
     }
 
+    void emptyBodyGivesNoObject_data()
+    {
+        QTest::addColumn<QString>("contentType");
+        QTest::newRow("text/plain") << "text/plain";
+        QTest::newRow("no content type") << "";
+    }
+
     void emptyBodyGivesNoObject()
     {
-        sim->injectFault(kLoginPath, 200, QStringLiteral("text/plain"), QByteArray());
+        QFETCH(QString, contentType);
+        sim->injectFault(kLoginPath, 200, contentType, QByteArray());
         const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
         QVERIFY(o.succeeded);
         QVERIFY(!o.reply.isObject());
@@ -134,16 +145,44 @@ private slots:
         QTest::addColumn<QString>("contentType");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<FaultKind>("kind");
+        QTest::addColumn<int>("code");          // the HTTP client's own error code
         QTest::addColumn<QString>("message");
 
         const QByteArray ok = R"({"resultCode":"SUCCESS"})";
-        QTest::newRow("json content type") << 200 << "application/json" << ok << 0 << "\n网络异常,请检查网络";
-        QTest::newRow("server error") << 500 << "text/plain" << ok << 0 << "\n服务器异常";
-        QTest::newRow("not found") << 404 << "text/html" << QByteArray("<html/>") << 0 << "\n服务器异常";
-        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << "\n服务器异常";
-        QTest::newRow("undecodable json") << 200 << "text/plain" << QByteArray("{not json") << 0
-                                          << "\n网络异常,请检查网络";
-        QTest::newRow("no answer in time") << 0 << "" << QByteArray() << 1500 << "\n请求超时";
+        const QString network = QStringLiteral("\n网络异常,请检查网络");
+        const QString server = QStringLiteral("\n服务器异常");
+        const FaultKind whole = FaultKind::Complete;
+        QTest::newRow("json content type") << 200 << "application/json" << ok << 0 << whole
+                                           << int(HttpClient::CannotDecodeContentData) << network;
+        QTest::newRow("server error") << 500 << "text/plain" << ok << 0 << whole
+                                      << int(HttpClient::BadServerResponse) << server;
+        QTest::newRow("not found") << 404 << "text/html" << QByteArray("<html/>") << 0 << whole
+                                   << int(HttpClient::BadServerResponse) << server;
+        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << whole << int(HttpClient::BadServerResponse)
+                                  << server;
+        QTest::newRow("undecodable json") << 200 << "text/plain" << QByteArray("{not json") << 0 << whole
+                                          << int(HttpClient::CannotParseResponse) << network;
+        QTest::newRow("blanks") << 200 << "text/plain" << QByteArray(" \r\n\t ") << 0 << whole
+                                << int(HttpClient::CannotParseResponse) << network;
+        QTest::newRow("no answer in time") << 0 << "" << QByteArray() << 1500 << whole << int(HttpClient::TimedOut)
+                                           << "\n请求超时";
+        // Damaged bodies that would pass for whole replies if the damage went unnoticed.
+        QTest::newRow("cut short") << 200 << "text/plain" << ok << 0 << FaultKind::Truncated
+                                   << int(HttpClient::NetworkConnectionLost) << network;
+        QTest::newRow("cut short, no content type") << 200 << "" << QByteArray() << 0 << FaultKind::Truncated
+                                                    << int(HttpClient::NetworkConnectionLost) << network;
+        QTest::newRow("gzip that will not inflate") << 200 << "text/plain" << ok << 0 << FaultKind::BadGzip
+                                                    << int(HttpClient::CannotDecodeContentData) << network;
+        QTest::newRow("empty gzip that will not inflate") << 200 << "text/plain" << QByteArray() << 0
+                                                          << FaultKind::BadGzip
+                                                          << int(HttpClient::CannotDecodeContentData) << network;
+        // The status is the server's own answer; it decides the message whatever the body.
+        QTest::newRow("server error cut short") << 500 << "text/plain" << ok << 0 << FaultKind::Truncated
+                                                << int(HttpClient::BadServerResponse) << server;
+        QTest::newRow("server error, gzip that will not inflate") << 503 << "text/plain" << ok << 0
+                                                                  << FaultKind::BadGzip
+                                                                  << int(HttpClient::BadServerResponse) << server;
     }
 
     void failuresShowOneMessage()
@@ -152,10 +191,29 @@ private slots:
         QFETCH(QString, contentType);
         QFETCH(QByteArray, body);
         QFETCH(int, delayMs);
+        QFETCH(FaultKind, kind);
+        QFETCH(int, code);
         QFETCH(QString, message);
 
         ServerConfig::setRequestTimeoutMs(400);
-        sim->injectFault(kLoginPath, status, contentType, body, delayMs);
+        sim->injectFault(kLoginPath, status, contentType, body, delayMs, 2, kind);
+
+        // The HTTP client's verdict: one failure with its code, no success.
+        int successes = 0;
+        QList<HttpClient::Error> errors;
+        auto* client = new HttpClient;
+        client->setTimeoutInterval(400);
+        client->POST(
+            sim->root() + kLoginPath, {{QStringLiteral("service"), QStringLiteral("businessUserLogin")}},
+            [&](QNetworkReply*, const QJsonValue&) { ++successes; },
+            [&](QNetworkReply*, const HttpClient::Error& error) { errors << error; });
+        QVERIFY(harness::waitFor([&] { return successes + errors.size() > 0; }, 8000));
+        harness::spin(50);   // room for a second callback that must not come
+        QCOMPARE(successes, 0);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors.first().code, code);
+
+        // What the employee sees through the signed transport.
         const Outcome o = login(QStringLiteral("demo"), QStringLiteral("123456"));
         QVERIFY(o.failed);
         QVERIFY(!o.succeeded);

@@ -66,6 +66,9 @@ int codeForNetworkError(QNetworkReply::NetworkError error, bool timedOut)
         return HttpClient::NetworkConnectionLost;
     case QNetworkReply::TimeoutError:
         return HttpClient::TimedOut;
+    case QNetworkReply::UnknownContentError:
+        // With a 2xx status this is a body that failed to decompress.
+        return HttpClient::CannotDecodeContentData;
     default:
         return HttpClient::UnknownError;
     }
@@ -221,19 +224,23 @@ void HttpClient::finished()
         return;
     }
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttr.isValid()) {
-        fail(reply, {codeForNetworkError(reply->error(), m_timedOut), reply->errorString(), 0});
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    // A status outside 2xx is the server's answer, whatever became of its body.
+    if (statusAttr.isValid() && (status < 200 || status > 299)) {
+        fail(reply, {BadServerResponse, QStringLiteral("Request failed: bad server response (%1)").arg(status), status});
         return;
     }
-    const int status = statusAttr.toInt();
-    if (status < 200 || status > 299) {
-        fail(reply, {BadServerResponse, QStringLiteral("Request failed: bad server response (%1)").arg(status), status});
+    // A status line alone is no reply: a body cut short or one that would not inflate is only
+    // part of what was sent, and may still look like a whole JSON object.
+    if (!statusAttr.isValid() || reply->error() != QNetworkReply::NoError) {
+        fail(reply, {codeForNetworkError(reply->error(), m_timedOut), reply->errorString(), status});
         return;
     }
     const QByteArray body = reply->readAll();
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
-    const bool emptyBody = body.trimmed().isEmpty();
+    // Only nothing at all is "no reply object"; blanks are text that is not JSON.
+    const bool emptyBody = body.isEmpty();
     if (!(mime.isEmpty() && emptyBody) && !m_acceptableContentTypes.contains(mime, Qt::CaseInsensitive)) {
         fail(reply, {CannotDecodeContentData, QStringLiteral("Request failed: unacceptable content-type: %1").arg(contentType), status});
         return;

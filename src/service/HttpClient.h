@@ -13,7 +13,8 @@ class QNetworkReply;
 class QTimer;
 
 // The HTTP client of the platform calls: one per request, form-encoded POST, only "text/plain"
-// replies with a 2xx status, decoded as JSON (nulls kept). Callbacks arrive on the main thread.
+// replies with a 2xx status that arrived whole, decoded as JSON (nulls kept). Callbacks arrive
+// on the main thread.
 class HttpClient : public QObject
 {
     Q_OBJECT
