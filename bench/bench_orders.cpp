@@ -10,7 +10,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
-#include <benchmark/benchmark.h>
+#include "QtBenchmarkMain.h"
 
 namespace {
 
@@ -60,15 +60,6 @@ BENCHMARK(BM_AppendPage)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
     // Nothing answers here: the screen's own first load fails quietly and the rows come from above.
-    ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:9"));
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return runWidgetBenchmarks(argc, argv, [] { ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:9")); });
 }

@@ -94,7 +94,6 @@ void OrderFormViewController::viewDidLoad()
     auto* bar = new QLabel(v);
     bar->setPixmap(uikit::imageNamed(QStringLiteral("navbackgroundBtn")));
     bar->setScaledContents(true);
-    bar->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_filterBar = bar;
     OrderBtn = makeFilterButton(QStringLiteral("全部订单"), OrderBtnTag);
     TimeBtn = makeFilterButton(QStringLiteral("全部"), TimeBtnTag);
