@@ -183,6 +183,42 @@ def filter_arrow():
                       'stroke-width="1.5" stroke-linecap="round" stroke-linejoin="round"/>')
 
 
+def account_header():
+    """The strip behind a customer's balance: the brand blue fading to a lighter one, a coin."""
+    return svg(320, 40, '<defs><linearGradient id="bg" x1="0" y1="0" x2="1" y2="0">'
+                        f'<stop offset="0" stop-color="#eaf3fb"/><stop offset="1" stop-color="#ffffff"/>'
+                        '</linearGradient></defs>'
+                        '<rect width="320" height="40" fill="url(#bg)"/>'
+                        '<rect y="39" width="320" height="1" fill="#dcdce0"/>'
+                        f'<circle cx="18" cy="20" r="8" fill="none" stroke="{BLUE}" stroke-width="1.6"/>'
+                        f'<path d="M15 17 L18 20.5 L21 17 M18 20.5 V25 M15.5 21.5 H20.5" fill="none" '
+                        f'stroke="{BLUE}" stroke-width="1.4" stroke-linecap="round" stroke-linejoin="round"/>')
+
+
+def section_header(label, colour):
+    """The heading of a group of service tiles: a coloured tag with the car size."""
+    return svg(320, 45, f'<rect x="5" y="12" width="4" height="21" rx="2" fill="{colour}"/>'
+                        f'<text x="16" y="28.5" font-family="{FONT}" font-size="15" font-weight="bold" '
+                        f'fill="#333333">{label}</text>'
+                        '<rect x="5" y="44" width="310" height="1" fill="#e3e3e8"/>')
+
+
+def tile_placeholder():
+    """What a service tile shows until its picture arrives: a pale card with a car outline."""
+    return svg(300, 240, '<rect width="300" height="240" fill="#eef1f5"/>'
+                         '<rect y="180" width="300" height="60" fill="#ffffff"/>'
+                         + car(90, 60, 1.0, "#c9d3de"))
+
+
+def used_up_stamp():
+    """Laid over a service tile the customer has no more of: a grey veil and a tilted stamp."""
+    return svg(300, 240, '<rect width="300" height="240" fill="#ffffff" fill-opacity="0.55"/>'
+                         '<g transform="rotate(-18 150 95)">'
+                         '<rect x="85" y="68" width="130" height="54" rx="8" fill="none" stroke="#dc4437" stroke-width="4"/>'
+                         f'<text x="150" y="106" text-anchor="middle" font-family="{FONT}" font-size="28" '
+                         'font-weight="bold" fill="#dc4437">已用完</text></g>')
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
     images = {
@@ -195,6 +231,12 @@ def main():
         "login_backgroundimage": login_background(),
         "navbackgroundBtn": filter_bar(),
         "APP 首页小部件-03": filter_arrow(),
+        "accountBG": account_header(),
+        "Consume_Small_Car": section_header("小型车", BLUE),
+        "Consume_Big_Car": section_header("大型车", "#f0821e"),
+        "Consume_Other": section_header("其他服务", GREY),
+        "Consume_XC": tile_placeholder(),
+        "Consume_No_Source_A": used_up_stamp(),
     }
     for number in TABS:
         images[f"tabbar_{number}_1"] = tab(number, False)

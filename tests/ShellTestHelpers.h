@@ -42,6 +42,15 @@ inline void clearSession()
     s->setUserIsLogin(false);
 }
 
+// The demo shop signed in, as a successful login leaves the session.
+inline void signIn(const QJsonObject& shop)
+{
+    DataModel* s = DataModel::shareDataSource();
+    s->setUserId(shop.value(QStringLiteral("userId")).toString());
+    s->setUserName(shop.value(QStringLiteral("userName")).toString());
+    s->setUserIsLogin(true);
+}
+
 inline uikit::Button* buttonWithTag(QWidget* root, int tag)
 {
     if (!root)

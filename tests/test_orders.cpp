@@ -193,10 +193,7 @@ private slots:
     {
         sim = startSimulator(&demoShop);
         ServerConfig::setServerRoot(sim->root());
-        DataModel* session = DataModel::shareDataSource();
-        session->setUserId(demoShop[QStringLiteral("userId")].toString());
-        session->setUserName(demoShop[QStringLiteral("userName")].toString());
-        session->setUserIsLogin(true);
+        signIn(demoShop);
         root = new RootViewController;
         window->setRootViewController(root);
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 1 && list()->DataSource.size() == 10; }));

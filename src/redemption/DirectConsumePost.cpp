@@ -1,0 +1,70 @@
+#include "DirectConsumePost.h"
+
+#include "BaseRequest.h"
+#include "DataModel.h"
+#include "HttpClient.h"
+#include "Log.h"
+#include "ServerConfig.h"
+#include "tooles.h"
+
+#include <QJsonDocument>
+
+namespace {
+int g_timeoutMs = DirectConsumePost::kDefaultTimeoutMs;
+const QString kDigestWord = QStringLiteral("useOrder");
+} // namespace
+
+int DirectConsumePost::timeoutMs() { return g_timeoutMs; }
+void DirectConsumePost::setTimeoutMs(int ms) { g_timeoutMs = ms; }
+
+QString DirectConsumePost::urlFor(const Parameters& parameters)
+{
+    return ServerConfig::clientBase() + parameters.service;
+}
+
+QVariantMap DirectConsumePost::formFor(const Parameters& parameters, const QString& timestamp)
+{
+    QString stamp = timestamp;
+    stamp.remove(QLatin1Char(':'));
+    QVariantMap form{
+        {QStringLiteral("service"), parameters.service},
+        {QStringLiteral("orderId"), parameters.orderId},
+        {QStringLiteral("shopId"), DataModel::shareDataSource()->userId()},
+        {QStringLiteral("timestamp"), stamp},
+        {QStringLiteral("digest"), BaseRequest::digestFor(kDigestWord, stamp)},
+    };
+    if (!parameters.activityId.isEmpty())
+        form.insert(QStringLiteral("activityId"), parameters.activityId);
+    return form;
+}
+
+QString DirectConsumePost::messageForErrorCode(int errorCode)
+{
+    return HttpClient::messageForErrorCode(errorCode);
+}
+
+void DirectConsumePost::send(const Parameters& parameters, Success success, Failure failure)
+{
+    const QString url = urlFor(parameters);
+    const QVariantMap form = formFor(parameters, tooles::getNowTime());
+    if (!parameters.requestLogFormat.isEmpty())
+        KVLog(parameters.requestLogFormat.arg(url, BaseRequest::describe(form)));
+
+    auto* client = new HttpClient;
+    client->setTimeoutInterval(g_timeoutMs);
+    client->setAcceptableContentTypes({QStringLiteral("text/plain")});
+    const QString replyLog = parameters.replyLogFormat;
+    client->POST(
+        url, form,
+        [success, replyLog](QNetworkReply*, const QJsonValue& responseObject) {
+            const QJsonObject reply = responseObject.toObject();
+            if (!replyLog.isEmpty())
+                KVLog(replyLog.arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented))));
+            if (success)
+                success(reply);
+        },
+        [failure](QNetworkReply*, const HttpClient::Error& error) {
+            if (failure)
+                failure(error.code);
+        });
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QString>
+
+class QLabel;
+
+namespace uikit {
+
+// A piece of a label's text with its own font and colour.
+struct TextRun
+{
+    QString text;
+    QFont font;
+    QColor color;
+};
+
+// The label's text becomes every run's text joined in order; each run's font and colour go to
+// the first place its text occurs in the joined text (so a run repeated later styles the first
+// occurrence). The rest keeps the label's own style.
+void setLabelAttributeTextwithArray(QLabel* label, const QList<TextRun>& runs);
+
+// Gives `length` characters from `start` of the label's current text their own font and colour,
+// keeping the styles given before. Out-of-range parts are ignored.
+void styleLabelRange(QLabel* label, int start, int length, const QFont& font, const QColor& color);
+
+// A font of `pixelSize` pixels (points on the phone-shaped window), bold or not.
+QFont fontOfSize(int pixelSize, bool bold = false);
+
+} // namespace uikit

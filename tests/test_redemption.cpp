@@ -1,0 +1,484 @@
+// The redemption service screens driven through their controls against the simulator: what
+// each consume sends, what the platform then holds, and what the employee is told.
+#include "CodeViewController.h"
+#include "DirectConsumePost.h"
+#include "KVWAAlertView.h"
+#include "KVWAReminderClass.h"
+#include "NavigationController.h"
+#include "OrderDetailsViewController.h"
+#include "QiaoliServicesViewController.h"
+#include "RootViewController.h"
+#include "ScrollView.h"
+#include "SelectServiceViewController.h"
+#include "ServerConfig.h"
+#include "ShellTestHelpers.h"
+#include "WireCheck.h"
+#include "tooles.h"
+#include "sim/Server.h"
+#include "sim/Store.h"
+
+#include <QJsonDocument>
+#include <QTextDocumentFragment>
+
+using namespace shelltest;
+
+namespace {
+
+const QString kGjUseOrder = QStringLiteral("/KorvaneAutoPlatform/gj!useOrder");
+const QString kGjAccount = QStringLiteral("/KorvaneAutoPlatform/gj!accountQuery");
+const QString kClientUseOrder = QStringLiteral("/KorvaneAutoPlatform/client!useOrder");
+
+QString plainText(const QLabel* label)
+{
+    return label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())
+        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+        : label->text();
+}
+
+// The confirmation box on screen, if any.
+KVWAAlertView* openBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (KVWAAlertView* box : w->findChildren<KVWAAlertView*>())
+            if (!box->isClosing())
+                return box;
+    return nullptr;
+}
+
+} // namespace
+
+class TestRedemption : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<SimFixture> sim;
+    QJsonObject demoShop;
+    QJsonObject codes;
+    uikit::Window* window = nullptr;
+    QPointer<RootViewController> root;
+
+    // The code-entry tab's stack, where typed codes open these screens.
+    uikit::NavigationController* stack() const { return root->CodeVC->navigationController(); }
+
+    template <class Screen>
+    Screen* push(Screen* screen)
+    {
+        screen->NavBackBtn_is_show = true;
+        stack()->pushViewController(screen, true);
+        settle();
+        return screen;
+    }
+
+    SelectServiceViewController* openAccount(const QString& number)
+    {
+        auto* screen = new SelectServiceViewController;
+        screen->accountID = number;
+        screen->Source = number.left(4);
+        screen->orderId = number;
+        push(screen);
+        if (!harness::waitFor([] { return !tooles::currentHUD(); }))
+            return nullptr;
+        return screen;
+    }
+
+    QJsonObject lastForm(const QString& path) const
+    {
+        return sim->lastRequestTo(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))[QStringLiteral("form")].toObject();
+    }
+    int requestsTo(const QString& path) const
+    {
+        int n = 0;
+        for (const QJsonValue& r : sim->requests())
+            n += r[QStringLiteral("path")].toString() == path;
+        return n;
+    }
+
+    qint64 balanceCents(const QString& account)
+    {
+        sim::Store& store = sim->server().store();
+        return store.transaction([&] {
+            sim::Statement q = store.prepare("SELECT balance_cents FROM points_accounts WHERE number = ?");
+            q.bind(1, account.toStdString());
+            return q.step() ? q.integer(0) : std::int64_t(-1);
+        });
+    }
+
+    // Confirms the box the screen opened with its right button.
+    void confirmBox(const QString& expectedService)
+    {
+        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
+        KVWAAlertView* box = openBox();
+        QCOMPARE(box->alertContentLabel()->text(), QStringLiteral("确定选择"));
+        QCOMPARE(box->alertMiddleLabel()->text(), expectedService);
+        QCOMPARE(box->alertRightLabel()->text(), QStringLiteral("服务？"));
+        QCOMPARE(box->leftBtn()->text(), QStringLiteral("取消"));
+        QCOMPARE(box->rightBtn()->text(), QStringLiteral("确定"));
+        QTest::mouseClick(box->rightBtn(), Qt::LeftButton);
+    }
+
+    bool waitAlert(int tag)
+    {
+        return harness::waitFor([tag] { return harness::topAlert() && harness::topAlert()->tag() == tag; });
+    }
+
+private slots:
+    void initTestCase()
+    {
+        initKorvaneResources();
+        harness::useTemporaryPreferences();
+        ServerConfig::setRequestTimeoutMs(5000);
+        window = harness::makeWindow();
+    }
+
+    void init()
+    {
+        sim = startSimulator(&demoShop);
+        codes = sim->demo()[QStringLiteral("codes")].toObject();
+        ServerConfig::setServerRoot(sim->root());
+        signIn(demoShop);
+        root = new RootViewController;
+        window->setRootViewController(root);
+        root->setSelectedIndex(3);
+        settle();
+        sim->clearRequests();
+    }
+
+    void cleanup()
+    {
+        harness::dismissAllAlerts();
+        while (KVWAAlertView* box = openBox())
+            box->leftBtnClicked();
+        window->setRootViewController(nullptr);
+        harness::spin(50);
+        tooles::removeHUD(0);
+        KVWAReminderClass::removeHUD(0);
+        DirectConsumePost::setTimeoutMs(DirectConsumePost::kDefaultTimeoutMs);
+        sim.reset();
+    }
+
+    void cleanupTestCase()
+    {
+        delete window;
+    }
+
+    // ---- points accounts ------------------------------------------------------------------
+
+    void pricesOfTheSeries_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<QString>("smallWash");
+        QTest::addColumn<QString>("bigWash");
+        QTest::addColumn<QString>("secondRow");
+        QTest::newRow("1011") << "account1011" << "30.50 点" << "38.00 点" << "汽车桑拿";
+        QTest::newRow("1012") << "account1012" << "33.00 点" << "40.00 点" << "臭氧杀菌";
+    }
+
+    void pricesOfTheSeries()
+    {
+        QFETCH(QString, account);
+        QFETCH(QString, smallWash);
+        QFETCH(QString, bigWash);
+        QFETCH(QString, secondRow);
+        SelectServiceViewController* screen = openAccount(codes[account].toString());
+        QVERIFY(screen);
+        QCOMPARE(screen->Nav_title->text(), QStringLiteral("选择服务"));
+        QCOMPARE(plainText(screen->xiche_samll), smallWash);
+        QCOMPARE(plainText(screen->xiche_big), bigWash);
+        QCOMPARE(screen->sangNaOrShaJun->text(), secondRow);
+        QCOMPARE(screen->sangNaOrShajun_big->text(), secondRow);
+        // The unit is styled apart from the figure.
+        QVERIFY(screen->xiche_samll->text().contains(QStringLiteral("点</span>")));
+        // The balance the platform holds, after the lead text.
+        const QJsonObject form = lastForm(kGjAccount);
+        QCOMPARE(form[QStringLiteral("userName")].toString(), codes[account].toString());
+        QCOMPARE(form[QStringLiteral("service")].toString(), QStringLiteral("accountQuery"));
+        QCOMPARE(plainText(screen->firstLabel), QStringLiteral("您的账户目前余额为:500点"));
+    }
+
+    void serviceCodes_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<qint64>("price");   // hundredths of a point
+        QTest::newRow("1011 sauna small") << "account1011" << 102 << "汽车桑拿(小车)" << "3021" << qint64(11800);
+        QTest::newRow("1011 sauna big") << "account1011" << 106 << "汽车桑拿(大车)" << "3021" << qint64(11800);
+        QTest::newRow("1012 ozone small") << "account1012" << 102 << "臭氧杀菌(小车)" << "4102" << qint64(11800);
+        QTest::newRow("1012 ozone big") << "account1012" << 106 << "臭氧杀菌(大车)" << "4102" << qint64(11800);
+        QTest::newRow("1011 wash small") << "account1011" << 101 << "洗车(小车)" << "81" << qint64(3050);
+        QTest::newRow("1012 wax big") << "account1012" << 107 << "普通打蜡(大车)" << "3020" << qint64(14500);
+    }
+
+    void serviceCodes()
+    {
+        QFETCH(QString, account);
+        QFETCH(int, tag);
+        QFETCH(QString, service);
+        QFETCH(QString, code);
+        QFETCH(qint64, price);
+        const QString number = codes[account].toString();
+        const qint64 before = balanceCents(number);
+        SelectServiceViewController* screen = openAccount(number);
+        QVERIFY(screen);
+        tap(buttonWithTag(screen->view(), tag));
+        confirmBox(service);
+        QVERIFY(waitAlert(SelectServiceViewController::ConsumedAlertTag));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("订单消费成功，是否查看订单？"));
+        QCOMPARE(harness::alertButtons(), QStringList({"否", "是"}));
+        const QJsonObject form = lastForm(kGjUseOrder);
+        QCOMPARE(form[QStringLiteral("activityID")].toString(), code);
+        QCOMPARE(form[QStringLiteral("userName")].toString(), number);
+        QCOMPARE(form[QStringLiteral("shopId")].toString(), demoShop[QStringLiteral("userId")].toString());
+        QCOMPARE(balanceCents(number), before - price);
+        QVERIFY(!screen->orderId.isEmpty() && screen->orderId != number);
+        QVERIFY(!screen->id_.isEmpty());
+    }
+
+    void consumedThenTheOrderThenTheNewBalance()
+    {
+        const QString number = codes[QStringLiteral("account1011")].toString();
+        SelectServiceViewController* screen = openAccount(number);
+        tap(buttonWithTag(screen->view(), 101));
+        confirmBox(QStringLiteral("洗车(小车)"));
+        QVERIFY(waitAlert(SelectServiceViewController::ConsumedAlertTag));
+        const QString orderId = screen->orderId;
+        const QString id = screen->id_;
+        QVERIFY(harness::pressAlertButton(1));   // 是
+        settle();
+        auto* details = qobject_cast<OrderDetailsViewController*>(stack()->topViewController());
+        QVERIFY(details);
+        QCOMPARE(details->orderID, orderId);
+        QCOMPARE(details->id_, id);
+        QVERIFY(harness::waitFor([&] { return details->OrderStatus->text() == QStringLiteral("完成订单"); }));
+        QCOMPARE(details->ServiceItems->text(), QStringLiteral("洗车(小车)"));
+
+        stack()->popViewController(false);
+        settle();
+        QCOMPARE(stack()->topViewController(), screen);
+        QVERIFY(harness::waitFor([&] { return plainText(screen->firstLabel) == QStringLiteral("您的账户目前余额为:469.5点"); }));
+    }
+
+    void outcomesThatGoBack_data()
+    {
+        QTest::addColumn<QString>("account");
+        QTest::addColumn<int>("alertTag");
+        QTest::addColumn<int>("button");
+        QTest::addColumn<bool>("goesBack");
+        QTest::newRow("consumed, 否") << "account1011" << int(SelectServiceViewController::ConsumedAlertTag) << 0 << true;
+        QTest::newRow("no balance: refused") << "account1011Empty" << int(SelectServiceViewController::ConsumeRefusedAlertTag) << 0 << true;
+    }
+
+    void outcomesThatGoBack()
+    {
+        QFETCH(QString, account);
+        QFETCH(int, alertTag);
+        QFETCH(int, button);
+        QFETCH(bool, goesBack);
+        QPointer<SelectServiceViewController> screen = openAccount(codes[account].toString());
+        tap(buttonWithTag(screen->view(), 101));
+        confirmBox(QStringLiteral("洗车(小车)"));
+        QVERIFY(waitAlert(alertTag));
+        if (alertTag == SelectServiceViewController::ConsumeRefusedAlertTag) {
+            QVERIFY(!harness::alertMessage().isEmpty());   // the platform's own words
+            QCOMPARE(harness::alertButtons(), QStringList({"确认"}));
+        }
+        QVERIFY(harness::pressAlertButton(button));
+        harness::spin(200);
+        QCOMPARE(stack()->topViewController(), screen.data());   // not before half a second
+        QVERIFY(harness::waitFor([&] { return (stack()->topViewController() != screen.data()) == goesBack; }));
+        settle();
+        QCOMPARE(stack()->viewControllers().size(), goesBack ? 1 : 2);
+    }
+
+    void refusedBalanceStays()
+    {
+        SelectServiceViewController* screen = openAccount(QStringLiteral("1011999999999999"));
+        QVERIFY(screen);
+        QVERIFY(waitAlert(SelectServiceViewController::BalanceRefusedAlertTag));
+        QVERIFY(!harness::alertMessage().isEmpty());
+        QCOMPARE(harness::alertButtons(), QStringList({"确认"}));
+        QVERIFY(harness::pressAlertButton(0));
+        harness::spin(800);
+        QCOMPARE(stack()->topViewController(), screen);
+        QCOMPARE(plainText(screen->firstLabel), QStringLiteral("您的账户余额为:"));
+    }
+
+    void cancelledChoiceSendsNothing()
+    {
+        SelectServiceViewController* screen = openAccount(codes[QStringLiteral("account1011")].toString());
+        tap(buttonWithTag(screen->view(), 104));
+        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
+        openBox()->leftBtnClicked();
+        harness::spin(500);
+        QCOMPARE(requestsTo(kGjUseOrder), 0);
+        QCOMPARE(harness::alertCount(), 0);
+    }
+
+    // ---- partner orders -------------------------------------------------------------------
+
+    void partnerServices_data()
+    {
+        QTest::addColumn<bool>("bigCar");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("activityId");
+        QTest::newRow("small car") << false << "小车消费" << "81";
+        QTest::newRow("big car") << true << "大车消费" << "3000";
+    }
+
+    void partnerServices()
+    {
+        QFETCH(bool, bigCar);
+        QFETCH(QString, service);
+        QFETCH(QString, activityId);
+        auto* screen = new QiaoliServicesViewController;
+        screen->orderId = codes[QStringLiteral("partnerOrders")][QStringLiteral("QLBKAPP")].toString();
+        push(screen);
+        QCOMPARE(screen->Nav_title->text(), QStringLiteral("选择服务"));
+        tap(bigCar ? screen->bigCarButton : screen->smallCarButton);
+        confirmBox(service);
+        QVERIFY(waitAlert(QiaoliServicesViewController::ConsumedAlertTag));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("订单消费成功"));
+        QCOMPARE(harness::alertButtons(), QStringList({"继续扫描", "查看订单"}));
+
+        const QJsonObject form = lastForm(kClientUseOrder);
+        QCOMPARE(form[QStringLiteral("service")].toString(), QStringLiteral("useOrder"));
+        QCOMPARE(form[QStringLiteral("orderId")].toString(), screen->orderId);
+        QCOMPARE(form[QStringLiteral("shopId")].toString(), demoShop[QStringLiteral("userId")].toString());
+        QCOMPARE(form[QStringLiteral("activityId")].toString(), activityId);
+        QVERIFY(!form.contains(QStringLiteral("activityID")));
+        const QString timestamp = form[QStringLiteral("timestamp")].toString();
+        QCOMPARE(timestamp.size(), 14);
+        QVERIFY(!timestamp.contains(QLatin1Char(':')));
+        QCOMPARE(form[QStringLiteral("digest")].toString(), wire::digest(QStringLiteral("useOrder"), timestamp));
+        QCOMPARE(form.keys().size(), 6);
+
+        QVERIFY(harness::pressAlertButton(1));   // 查看订单
+        settle();
+        auto* details = qobject_cast<OrderDetailsViewController*>(stack()->topViewController());
+        QVERIFY(details);
+        QCOMPARE(details->orderID, screen->orderId);
+        QCOMPARE(details->id_, screen->id);
+        QVERIFY(!screen->id.isEmpty());
+    }
+
+    void partnerOutcomesThatGoBack_data()
+    {
+        QTest::addColumn<QString>("orderId");
+        QTest::addColumn<QString>("message");   // empty: the platform's own words
+        QTest::addColumn<int>("button");
+        QTest::newRow("no order number") << "" << "无效订单" << 0;
+        QTest::newRow("refused: already used") << "880000000000102" << "" << 0;
+        QTest::newRow("consumed, 继续扫描") << "660000000000202" << "订单消费成功" << 0;
+    }
+
+    void partnerOutcomesThatGoBack()
+    {
+        QFETCH(QString, orderId);
+        QFETCH(QString, message);
+        QFETCH(int, button);
+        auto* screen = new QiaoliServicesViewController;
+        screen->orderId = orderId;
+        push(screen);
+        tap(screen->smallCarButton);
+        confirmBox(QStringLiteral("小车消费"));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        if (message.isEmpty())
+            QVERIFY(!harness::alertMessage().isEmpty());
+        else
+            QCOMPARE(harness::alertMessage(), message);
+        if (orderId.isEmpty())
+            QCOMPARE(requestsTo(kClientUseOrder), 0);
+        QVERIFY(harness::pressAlertButton(button));
+        settle();
+        QCOMPARE(stack()->viewControllers().size(), 1);
+    }
+
+    void partnerFailuresKeepTheScreen_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<int>("delayMs");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("HTTP 500") << 500 << 0 << "\n服务器异常";
+        QTest::newRow("time-out") << 0 << 1500 << "\n请求超时";
+        QTest::newRow("JSON") << 200 << 0 << "\n网络异常,请检查网络";
+    }
+
+    void partnerFailuresKeepTheScreen()
+    {
+        QFETCH(int, status);
+        QFETCH(int, delayMs);
+        QFETCH(QString, message);
+        DirectConsumePost::setTimeoutMs(500);
+        sim->injectFault(kClientUseOrder, status, status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"),
+                         "{}", delayMs);
+        auto* screen = new QiaoliServicesViewController;
+        screen->orderId = codes[QStringLiteral("partnerOrders")][QStringLiteral("PRVMZ")].toString();
+        push(screen);
+        tap(screen->bigCarButton);
+        confirmBox(QStringLiteral("大车消费"));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QCOMPARE(harness::alertMessage(), message);
+        QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
+        harness::dismissAllAlerts();
+        settle();
+        QCOMPARE(stack()->topViewController(), screen);
+    }
+
+    void consumeAnsweredAfterLeavingIsStillTold_data()
+    {
+        QTest::addColumn<bool>("partner");
+        QTest::newRow("points account") << false;
+        QTest::newRow("partner order") << true;
+    }
+
+    void consumeAnsweredAfterLeavingIsStillTold()
+    {
+        QFETCH(bool, partner);
+        sim->injectFault(partner ? kClientUseOrder : kGjUseOrder, 0, QString(), {}, 700);
+        QPointer<BasicViewController> screen;
+        if (partner) {
+            auto* s = new QiaoliServicesViewController;
+            s->orderId = codes[QStringLiteral("partnerOrders")][QStringLiteral("WKDLAPP")].toString();
+            push(s);
+            tap(s->smallCarButton);
+            screen = s;
+            confirmBox(QStringLiteral("小车消费"));
+        } else {
+            SelectServiceViewController* s = openAccount(codes[QStringLiteral("account1012")].toString());
+            screen = s;
+            tap(buttonWithTag(s->view(), 101));
+            confirmBox(QStringLiteral("洗车(小车)"));
+        }
+        stack()->popViewController(false);
+        QVERIFY(harness::waitFor([&] { return screen.isNull(); }));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }, 3000));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("订单消费成功"));
+        harness::dismissAllAlerts();
+        QCOMPARE(stack()->viewControllers().size(), 1);
+    }
+
+    void screenshots()
+    {
+        SelectServiceViewController* account = openAccount(codes[QStringLiteral("account1011")].toString());
+        harness::screenshot(window, screenshotPath(QStringLiteral("redemption-points.png")));
+        tap(buttonWithTag(account->view(), 102));
+        harness::spin(600);
+        harness::screenshot(window, screenshotPath(QStringLiteral("redemption-points-confirm.png")));
+        openBox()->leftBtnClicked();
+        stack()->popViewController(false);
+        settle();
+
+        auto* partner = new QiaoliServicesViewController;
+        partner->orderId = QStringLiteral("660000000000201");
+        push(partner);
+        harness::screenshot(window, screenshotPath(QStringLiteral("redemption-partner.png")));
+        tap(partner->bigCarButton);
+        harness::spin(600);
+        harness::screenshot(window, screenshotPath(QStringLiteral("redemption-partner-confirm.png")));
+    }
+};
+
+QTEST_MAIN(TestRedemption)
+#include "test_redemption.moc"
