@@ -440,6 +440,9 @@ void Server::answerGet(const httplib::Request& request, httplib::Response& respo
     const std::string& path = request.path;
     const std::string shopPrefix = "/sim/shop/";
     const std::string imagePrefix = "/sim/images/";
+    // Pictures never change at their address; a freshness lifetime lets clients show their
+    // stored copy without asking, as they would with a real picture host.
+    const char* const pictureCacheControl = "max-age=86400";
     if (startsWith(path, shopPrefix) && endsWith(path, "/qr.png")) {
         const std::string id = path.substr(shopPrefix.size(),
                                            path.size() - shopPrefix.size() - std::string("/qr.png").size());
@@ -453,6 +456,7 @@ void Server::answerGet(const httplib::Request& request, httplib::Response& respo
         if (known) {
             response.status = 200;
             response.set_content(QrImage::png("korvane://shop/" + id), "image/png");
+            response.set_header("Cache-Control", pictureCacheControl);
             return;
         }
     } else if (startsWith(path, imagePrefix) && endsWith(path, ".png")) {
@@ -460,6 +464,7 @@ void Server::answerGet(const httplib::Request& request, httplib::Response& respo
         if (ServiceTable::isImage(name)) {
             response.status = 200;
             response.set_content(picture(name), "image/png");
+            response.set_header("Cache-Control", pictureCacheControl);
             return;
         }
     } else if (path == "/sim/code.png") {
