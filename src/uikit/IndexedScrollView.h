@@ -182,6 +182,9 @@ protected:
 
     void layoutSubviews() override;
     void tapAtContentPoint(const QPointF& point) override;
+    // What a tap on an item that exists does (the keyboard opens items through it too); the view
+    // may be gone when it returns.
+    void activateItem(const IndexPath& indexPath);
 
 private:
     Cell* makeCell(const IndexPath& indexPath);
@@ -336,8 +339,13 @@ template <class Cell>
 void IndexedScrollView<Cell>::tapAtContentPoint(const QPointF& point)
 {
     const IndexPath path = indexPathAt(point);
-    if (!path.isValid())
-        return;
+    if (path.isValid())
+        activateItem(path);
+}
+
+template <class Cell>
+void IndexedScrollView<Cell>::activateItem(const IndexPath& path)
+{
     selectIndexPath(path, false);
     // Any of these may close the screen and take the view with it.
     QPointer<IndexedScrollView> guard(this);

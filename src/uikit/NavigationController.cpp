@@ -1,8 +1,14 @@
 #include "NavigationController.h"
 
+#include "ActionSheet.h"
+#include "AlertView.h"
 #include "Animation.h"
 #include "Application.h"
+#include "TabBarController.h"
+#include "Window.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
 namespace uikit {
@@ -10,6 +16,80 @@ namespace uikit {
 namespace {
 constexpr int kPushMs = 250;
 constexpr int kStatusStrip = 20;
+
+bool isBackKey(const QKeyEvent& key)
+{
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    return (key.key() == Qt::Key_Escape && modifiers == Qt::NoModifier)
+        || (key.key() == Qt::Key_Left && modifiers == Qt::AltModifier);
+}
+
+bool holds(const QWidget* view, const QWidget* widget)
+{
+    return widget && (widget == view || view->isAncestorOf(widget));
+}
+
+// The innermost stack on screen in `window`: from its root through the selected tabs and the
+// screens on top; anything presented covers everything under it.
+NavigationController* stackInView(Window* window)
+{
+    NavigationController* found = nullptr;
+    ViewController* c = window->rootViewController();
+    while (c) {
+        if (c->presentedViewController()) {
+            found = nullptr;
+            c = c->topPresentedController();
+        } else if (auto* tabs = qobject_cast<TabBarController*>(c)) {
+            c = tabs->selectedViewController();
+        } else if (auto* nav = qobject_cast<NavigationController*>(c)) {
+            found = nav;
+            c = nav->topViewController();
+        } else {
+            break;
+        }
+    }
+    return found;
+}
+
+// One filter for every window. A key that no widget took travels up to its window last, so a
+// field or a list that uses Escape keeps it, and an action sheet that swallows keys keeps them.
+class BackKeys : public QObject
+{
+public:
+    static void install()
+    {
+        static QPointer<BackKeys> installed;
+        if (installed || !QCoreApplication::instance())
+            return;
+        installed = new BackKeys(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(installed);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* window = qobject_cast<Window*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        // A held key goes back one screen, not through the whole stack.
+        if (!window || key->isAutoRepeat() || !isBackKey(*key))
+            return false;
+        // Alerts will answer Escape themselves; until then nothing under one moves.
+        if (AlertView::topAlert() || ActionSheet::topSheet())
+            return false;
+        NavigationController* nav = stackInView(window);
+        // Two slides of one screen would fight over its position.
+        if (!nav || nav->isTransitioning() || nav->viewControllers().size() < 2)
+            return false;
+        nav->popViewController(true);
+        key->accept();
+        return true;
+    }
+
+private:
+    using QObject::QObject;
+};
 } // namespace
 
 NavigationBar::NavigationBar(QWidget* parent)
@@ -86,6 +166,7 @@ void NavigationBar::layoutItems()
 NavigationController::NavigationController(ViewController* root, QObject* parent)
     : ViewController(parent)
 {
+    BackKeys::install();
     if (root)
         pushViewController(root, false);
 }
@@ -157,6 +238,7 @@ void NavigationController::pushViewController(ViewController* controller, bool a
         return;
     view();
     ViewController* previous = topViewController();
+    keepFocusOf(previous);
     controller->setParentViewController(this);
     m_stack.append(controller);
     // Loading runs the screen's set-up, which reads what its creator set before the push.
@@ -214,6 +296,9 @@ ViewController* NavigationController::popViewController(bool animated)
     if (visible) {
         popped->beginAppearanceTransition(false, animated);
         now->beginAppearanceTransition(true, animated);
+        returnFocusTo(now, popped);
+    } else {
+        m_focusUnderPush.remove(now);
     }
     auto finish = [this, popped, now = QPointer<ViewController>(now), visible] {
         m_transitioning = false;
@@ -242,10 +327,41 @@ void NavigationController::popToRootViewController(bool animated)
     while (viewControllers().size() > 2) {
         QPointer<ViewController> middle = m_stack.at(m_stack.size() - 2);
         m_stack.removeAt(m_stack.size() - 2);
+        m_focusUnderPush.remove(middle.data());
         if (middle)
             middle->deleteLater();
     }
     popViewController(animated);
+}
+
+void NavigationController::keepFocusOf(ViewController* covered)
+{
+    if (!covered || !covered->isViewLoaded())
+        return;
+    QWidget* focus = QApplication::focusWidget();
+    if (!holds(covered->view(), focus)) {
+        m_focusUnderPush.remove(covered);
+        return;
+    }
+    m_focusUnderPush.insert(covered, focus);
+    // Keys typed while the new screen slides in are not for the one going under it.
+    focus->clearFocus();
+}
+
+void NavigationController::returnFocusTo(ViewController* revealed, ViewController* popped)
+{
+    const QPointer<QWidget> kept = m_focusUnderPush.take(revealed);
+    QWidget* shown = revealed->view();
+    QWidget* focus = QApplication::focusWidget();
+    if (holds(shown, focus))
+        return;   // the screen chose its own focus as it appeared
+    if (holds(popped->view(), focus)) {
+        focus->clearFocus();
+        focus = nullptr;
+    }
+    const bool focusIsFree = !focus || focus->isWindow() || !focus->isVisible();
+    if (focusIsFree && kept && holds(shown, kept) && kept->isVisible() && kept->isEnabled())
+        kept->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace uikit

@@ -90,6 +90,14 @@ void TabBarController::tapItem(int index)
 {
     if (index < 0 || index >= m_controllers.size())
         return;
+    if (index == m_selected) {
+        // The tab is chosen already, so there is nothing left to veto: a second tap only takes
+        // its stack home.
+        auto* nav = qobject_cast<NavigationController*>(selectedViewController());
+        if (nav && nav->viewControllers().size() > 1 && !nav->isTransitioning())
+            nav->popToRootViewController(true);
+        return;
+    }
     if (!shouldSelectViewController(m_controllers.at(index)))
         return;
     setSelectedIndex(index);

@@ -20,8 +20,8 @@ struct TabBarItem
     QMargins imageInsets;
 };
 
-// A bottom bar of image items over one screen per tab. Subclasses veto a tap through
-// shouldSelectViewController (the tab delegate's role).
+// A bottom bar of image items over one screen per tab. Subclasses veto a tap that would change
+// the tab through shouldSelectViewController (the tab delegate's role).
 class TabBarController : public ViewController
 {
     Q_OBJECT
@@ -37,7 +37,8 @@ public:
     ViewController* selectedViewController() const;
     // Programmatic selection: no veto, as on the phone.
     void setSelectedIndex(int index);
-    // A person's tap on item `index`: asks the veto first.
+    // A person's tap on item `index`: asks the veto first. A tap on the selected item asks
+    // nothing and pops that tab's navigation stack to its root.
     void tapItem(int index);
 
     void setItem(int index, const TabBarItem& item);

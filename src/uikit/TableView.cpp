@@ -1,6 +1,8 @@
 #include "TableView.h"
 
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 
 #include <algorithm>
 
@@ -9,12 +11,39 @@ namespace uikit {
 namespace {
 constexpr qreal kPlainTitleHeaderHeight = 22;
 constexpr qreal kGroupedTitleHeaderHeight = 38;
+
+// The outline the list draws over its highlighted row; clicks go through it to the cell.
+class HighlightFrame : public QWidget
+{
+public:
+    explicit HighlightFrame(QWidget* parent)
+        : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("keyboardHighlight"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(0, 122, 255), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
+    }
+};
 } // namespace
 
 TableView::TableView(Style style, QWidget* parent)
     : IndexedScrollView(parent)
     , m_style(style)
 {
+    // Focus by click and Tab only: a list never takes the keys from a field by itself.
+    setFocusPolicy(Qt::StrongFocus);
+    m_highlightFrame = new HighlightFrame(this);
     if (style == Grouped) {
         m_sectionHeaderHeight = 20;
         m_sectionFooterHeight = 10;
@@ -184,6 +213,8 @@ void TableView::loadSections()
         if (s.headerView)
             addSubview(s.headerView, QRectF(0, s.top, width(), s.headerHeight));
     placeFixedViews();
+    if (!hasItem(m_highlighted))
+        m_highlighted = {};
 }
 
 void TableView::placeFixedViews()
@@ -248,6 +279,32 @@ IndexPath TableView::nextIndexPath(const IndexPath& indexPath) const
     for (int si = indexPath.section + 1; si < int(m_sections.size()); ++si)
         if (m_sections[size_t(si)].rows() > 0)
             return {si, 0};
+    return {};
+}
+
+IndexPath TableView::previousIndexPath(const IndexPath& indexPath) const
+{
+    if (indexPath.row > 0)
+        return {indexPath.section, indexPath.row - 1};
+    for (int si = indexPath.section - 1; si >= 0; --si)
+        if (m_sections[size_t(si)].rows() > 0)
+            return {si, m_sections[size_t(si)].rows() - 1};
+    return {};
+}
+
+IndexPath TableView::firstRow() const
+{
+    for (int si = 0; si < int(m_sections.size()); ++si)
+        if (m_sections[size_t(si)].rows() > 0)
+            return {si, 0};
+    return {};
+}
+
+IndexPath TableView::lastRow() const
+{
+    for (int si = int(m_sections.size()) - 1; si >= 0; --si)
+        if (m_sections[size_t(si)].rows() > 0)
+            return {si, m_sections[size_t(si)].rows() - 1};
     return {};
 }
 
@@ -316,10 +373,208 @@ void TableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated, 
         scrollToRowAtIndexPath(indexPath, position, animated);
 }
 
+void TableView::setAllowsSelection(bool allows)
+{
+    m_allowsSelection = allows;
+    // Nothing to choose, so no stop for Tab either.
+    setFocusPolicy(allows ? Qt::StrongFocus : Qt::NoFocus);
+    if (!allows) {
+        m_highlighted = {};
+        placeHighlightFrame();
+    }
+}
+
 void TableView::tapAtContentPoint(const QPointF& point)
 {
-    if (m_allowsSelection)
-        IndexedScrollView::tapAtContentPoint(point);
+    if (!m_allowsSelection)
+        return;
+    const IndexPath path = indexPathForRowAtPoint(point);
+    if (path.isValid()) {
+        m_highlighted = path;
+        m_keyboardInUse = false;
+        placeHighlightFrame();
+    }
+    IndexedScrollView::tapAtContentPoint(point);
+}
+
+// ---- keyboard -------------------------------------------------------------------------------
+
+QRectF TableView::visibleBand() const
+{
+    const EdgeInsets inset = contentInset();
+    return QRectF(0, contentOffset().y() + inset.top, width(), qMax<qreal>(1, height() - inset.top - inset.bottom));
+}
+
+IndexPath TableView::firstRowInView() const
+{
+    const QRectF band = visibleBand();
+    const qreal top = band.top();
+    const qreal bottom = band.bottom();
+    const IndexPath p = firstRowAtOrBelow(top);
+    if (!p.isValid())
+        return lastRow();   // scrolled past every row: the last one is nearest
+    if (frameForItem(p).top() < top) {
+        const IndexPath next = nextIndexPath(p);
+        if (next.isValid() && frameForItem(next).top() < bottom)
+            return next;
+    }
+    return p;
+}
+
+IndexPath TableView::rowForMoveKey(int key) const
+{
+    const IndexPath first = firstRow();
+    if (!first.isValid())
+        return {};
+    if (key == Qt::Key_Home)
+        return first;
+    if (key == Qt::Key_End)
+        return lastRow();
+    if (!hasItem(m_highlighted))
+        return firstRowInView();
+
+    const IndexPath current = m_highlighted;
+    const IndexPath next = nextIndexPath(current);
+    const IndexPath previous = previousIndexPath(current);
+    const qreal page = visibleBand().height();
+    const qreal middle = frameForItem(current).center().y();
+    switch (key) {
+    case Qt::Key_Down:
+        return next.isValid() ? next : current;
+    case Qt::Key_Up:
+        return previous.isValid() ? previous : current;
+    case Qt::Key_PageDown: {
+        const IndexPath below = firstRowAtOrBelow(middle + page);
+        const IndexPath to = below.isValid() ? below : lastRow();
+        // A row taller than the page still moves by one.
+        return current < to ? to : (next.isValid() ? next : current);
+    }
+    case Qt::Key_PageUp: {
+        const qreal y = middle - page;
+        const IndexPath to = y < frameForItem(first).top() ? first : firstRowAtOrBelow(y);
+        return to.isValid() && to < current ? to : (previous.isValid() ? previous : current);
+    }
+    default:
+        return {};
+    }
+}
+
+void TableView::highlightRow(const IndexPath& indexPath)
+{
+    m_highlighted = indexPath;
+    m_keyboardInUse = true;
+    selectIndexPath(indexPath, false);
+    scrollToRowAtIndexPath(indexPath, ScrollPositionNone, false);
+    placeHighlightFrame();
+}
+
+void TableView::placeHighlightFrame()
+{
+    if (!m_keyboardInUse || !hasFocus() || !hasItem(m_highlighted)) {
+        m_highlightFrame->hide();
+        return;
+    }
+    const QRectF shown = frameForItem(m_highlighted).translated(-contentOffset());
+    m_highlightFrame->setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())),
+                                        QSize(qRound(shown.width()), qRound(shown.height()))));
+    m_highlightFrame->raise();
+    m_highlightFrame->show();
+}
+
+void TableView::layoutSubviews()
+{
+    IndexedScrollView::layoutSubviews();
+    placeHighlightFrame();
+}
+
+void TableView::showKeyboardHighlight()
+{
+    ensureLoaded();
+    m_keyboardInUse = true;
+    if (!hasItem(m_highlighted) || !frameForItem(m_highlighted).intersects(visibleBand())) {
+        if (const IndexPath row = firstRowInView(); row.isValid()) {
+            highlightRow(row);
+            return;
+        }
+    }
+    placeHighlightFrame();
+}
+
+void TableView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    // A hidden list (a tab not shown) may still hold the focus; its keys are not for it then.
+    if (!m_allowsSelection || !isVisible()) {
+        IndexedScrollView::keyPressEvent(event);
+        return;
+    }
+    // Tab only gets here when the list is the one stop of its window: it shows where the keys are.
+    if ((key == Qt::Key_Tab || key == Qt::Key_Backtab) && !(modifiers & (Qt::ControlModifier | Qt::AltModifier))) {
+        showKeyboardHighlight();
+        event->accept();
+        return;
+    }
+    if (modifiers != Qt::NoModifier) {
+        IndexedScrollView::keyPressEvent(event);
+        return;
+    }
+    ensureLoaded();
+    switch (key) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!hasItem(m_highlighted))
+            break;
+        event->accept();
+        // A held key opens the row once; the row may close the screen and this list with it.
+        if (!event->isAutoRepeat()) {
+            m_keyboardInUse = true;
+            activateItem(m_highlighted);
+        }
+        return;
+    case Qt::Key_Down:
+        if (hasItem(m_highlighted) && !nextIndexPath(m_highlighted).isValid()) {
+            // Past the last row: ask for more, as pulling up does, and stay (no wrapping).
+            if (footer() && !isFooterHidden() && !isFooterRefreshing())
+                footerBeginRefreshing();
+            highlightRow(m_highlighted);
+            event->accept();
+            return;
+        }
+        [[fallthrough]];
+    case Qt::Key_Up:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const IndexPath to = rowForMoveKey(key);
+        if (!to.isValid())
+            break;
+        highlightRow(to);
+        event->accept();
+        return;
+    }
+    default:
+        break;
+    }
+    IndexedScrollView::keyPressEvent(event);
+}
+
+void TableView::focusInEvent(QFocusEvent* event)
+{
+    IndexedScrollView::focusInEvent(event);
+    const bool byKeyboard = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    if (byKeyboard && m_allowsSelection)
+        showKeyboardHighlight();
+    else
+        placeHighlightFrame();
+}
+
+void TableView::focusOutEvent(QFocusEvent* event)
+{
+    IndexedScrollView::focusOutEvent(event);
+    placeHighlightFrame();
 }
 
 void TableView::tellDelegateDidSelect(const IndexPath& indexPath)

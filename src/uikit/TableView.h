@@ -19,6 +19,14 @@ namespace uikit {
 // Rows come from a TableViewDataSource or from the function setters (a function set takes the
 // place of the matching data source or delegate call). Counts and heights are read on
 // reloadData() (first done when the list is first laid out or asked).
+//
+// Keyboard, while the list has the focus (a click or Tab gives it; it never takes it by itself):
+// Up/Down, Page Up/Page Down (a screenful), Home/End move the highlighted row, which is selected
+// and scrolled into view, and stop at the ends; Down on the last row pulls the footer, if there
+// is one, as a finger would. Enter, Return and Space open the highlighted row exactly as a tap
+// does. With the keyboard in use, a thin outline marks the highlighted row, so it shows even on
+// cells that draw no selection. Tab into a list with no highlighted row in view highlights the
+// first row in view.
 class TableView : public IndexedScrollView<TableViewCell>
 {
     Q_OBJECT
@@ -73,10 +81,14 @@ public:
     void scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPosition position, bool animated);
 
     bool allowsSelection() const { return m_allowsSelection; }
-    void setAllowsSelection(bool allows) { m_allowsSelection = allows; }
+    void setAllowsSelection(bool allows);
     IndexPath indexPathForSelectedRow() const { return selectedIndexPath(); }
     void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, ScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
+
+    // The row the keyboard is on: moved by the keys, set by a tap; kept through a reload while
+    // the row exists. Invalid before either.
+    IndexPath indexPathForHighlightedRow() const { return m_highlighted; }
 
     using IndexedScrollView::cellWidgetCount;
 
@@ -86,6 +98,10 @@ signals:
 
 protected:
     void tapAtContentPoint(const QPointF& point) override;
+    void layoutSubviews() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
     std::optional<int> dataSourceSectionCount() override;
     int dataSourceItemCount(int section) override;
@@ -121,6 +137,21 @@ private:
     void placeFixedViews();
     IndexPath firstRowAtOrBelow(qreal y) const;
     IndexPath nextIndexPath(const IndexPath& indexPath) const;
+    IndexPath previousIndexPath(const IndexPath& indexPath) const;
+    IndexPath firstRow() const;
+    IndexPath lastRow() const;
+    // The content the list shows now, inside its inset.
+    QRectF visibleBand() const;
+    // The first row whose top is in view, else the first one that shows at all.
+    IndexPath firstRowInView() const;
+    // Where a move key takes the highlight; invalid in an empty list.
+    IndexPath rowForMoveKey(int key) const;
+    // Highlights `indexPath` for the keyboard: selected, scrolled into view, outlined.
+    void highlightRow(const IndexPath& indexPath);
+    // The keyboard came to the list: outline its highlighted row, or the first row in view when
+    // that one is out of view.
+    void showKeyboardHighlight();
+    void placeHighlightFrame();
     QWidget* makeTitleHeader(const QString& title) const;
 
     Style m_style;
@@ -139,6 +170,10 @@ private:
 
     std::vector<Section> m_sections;
     qreal m_tableFooterTop = 0;
+
+    IndexPath m_highlighted;
+    bool m_keyboardInUse = false;   // the outline shows after keys, not after taps
+    QWidget* m_highlightFrame = nullptr;
 };
 
 } // namespace uikit
