@@ -2,7 +2,15 @@
 // each consume sends, what the platform then holds, and what the employee is told.
 #include "CodeViewController.h"
 #include "DirectConsumePost.h"
+#include "Application.h"
+#include "ImageView.h"
+#include "RemoteImageLoader.h"
 #include "KVWAAlertView.h"
+#include "KVWASelectServiceAViewController.h"
+#include "KVWAServiceCell.h"
+#include "KVWAStyleBCollectionReusableView.h"
+#include "ProgressOverlay.h"
+#include "Resources.h"
 #include "KVWAReminderClass.h"
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
@@ -27,6 +35,24 @@ namespace {
 const QString kGjUseOrder = QStringLiteral("/KorvaneAutoPlatform/gj!useOrder");
 const QString kGjAccount = QStringLiteral("/KorvaneAutoPlatform/gj!accountQuery");
 const QString kClientUseOrder = QStringLiteral("/KorvaneAutoPlatform/client!useOrder");
+const QString kSourceActivity = QStringLiteral("/KorvaneAutoPlatform/activity!querySourceActivity");
+const QString kNcUseOrder = QStringLiteral("/KorvaneAutoPlatform/nc!useOrder");
+
+// The text notices on the window (self-dismissing, text only).
+QStringList textNotices()
+{
+    QStringList texts;
+    for (uikit::ProgressOverlay* o : uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()))
+        if (o->mode() == uikit::ProgressOverlay::Text)
+            texts << o->text();
+    return texts;
+}
+
+QJsonObject serviceRecord(const QString& code, const QString& size, int type, const QString& image)
+{
+    return {{"activityId", code}, {"activityName", "服务" + code}, {"activitySize", size},
+            {"usePrice", "30"}, {"imagePath", image}, {"type", type}};
+}
 
 QString plainText(const QLabel* label)
 {
@@ -459,6 +485,225 @@ private slots:
         QCOMPARE(stack()->viewControllers().size(), 1);
     }
 
+    // ---- services the platform lists ------------------------------------------------------
+
+    KVWASelectServiceAViewController* openCustomer()
+    {
+        auto* screen = new KVWASelectServiceAViewController;
+        screen->userName = codes[QStringLiteral("customer")].toString().mid(4);
+        push(screen);
+        return screen;
+    }
+    bool loaded() const { return !KVWAReminderClass::currentHUD(); }
+
+    KVWAServiceCell* tile(KVWASelectServiceAViewController* screen, const uikit::IndexPath& path)
+    {
+        screen->collectionView->setContentOffset(QPointF(0, qMax<qreal>(0, screen->collectionView->rectForItemAtIndexPath(path).top() - 50)));
+        return qobject_cast<KVWAServiceCell*>(screen->collectionView->cellForItemAtIndexPath(path));
+    }
+    void tapTile(KVWASelectServiceAViewController* screen, const uikit::IndexPath& path)
+    {
+        KVWAServiceCell* cell = tile(screen, path);
+        QVERIFY(cell);
+        QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    }
+
+    void listedServicesGroupedBySize()
+    {
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
+        QCOMPARE(screen->Nav_title->text(), QStringLiteral("选择服务"));
+        const QJsonObject form = lastForm(kSourceActivity);
+        QCOMPARE(form[QStringLiteral("userName")].toString(), screen->userName);
+        QCOMPARE(form[QStringLiteral("shopId")].toString(), demoShop[QStringLiteral("userId")].toString());
+        QCOMPARE(form[QStringLiteral("digest")].toString(),
+                 wire::digest(QStringLiteral("useOrder"), form[QStringLiteral("timestamp")].toString()));
+        // Sections in size order, each of one size, headed by its picture.
+        QString previous;
+        for (int s = 0; s < screen->dataSource.size(); ++s) {
+            const QString size = screen->dataSource[s].first()[QStringLiteral("activitySize")].toString();
+            QVERIFY(size > previous);
+            previous = size;
+            for (const QJsonObject& r : screen->dataSource[s])
+                QCOMPARE(r[QStringLiteral("activitySize")].toString(), size);
+            screen->collectionView->setContentOffset(QPointF(0, screen->collectionView->rectForHeaderInSection(s).top()));
+            auto* header = qobject_cast<KVWAStyleBCollectionReusableView*>(screen->collectionView->headerViewForSection(s));
+            QVERIFY(header);
+            QCOMPARE(header->button->image().cacheKey(),
+                     uikit::imageNamed(KVWASelectServiceAViewController::getImageNameWithSourceType(size)).cacheKey());
+        }
+        // A tile shows its record: name, price and its unit, the used-up stamp only when none is left.
+        for (int s = 0; s < screen->dataSource.size(); ++s) {
+            for (int r = 0; r < screen->dataSource[s].size(); ++r) {
+                const QJsonObject record = screen->dataSource[s][r];
+                KVWAServiceCell* cell = tile(screen, {s, r});
+                QVERIFY(cell);
+                QCOMPARE(cell->leftLabel->text(), record[QStringLiteral("activityName")].toString());
+                QCOMPARE(plainText(cell->rightLabel), record[QStringLiteral("usePrice")].toString() + QStringLiteral(" 点"));
+                QCOMPARE(cell->topImageView->isVisible(), record[QStringLiteral("type")].toInt() == 1);
+                QCOMPARE(cell->bgImageView->imageURL().toString(), record[QStringLiteral("imagePath")].toString());
+            }
+        }
+    }
+
+    void onlyBigCarsMakeOneSection()
+    {
+        const QString image = sim->root() + QStringLiteral("/sim/images/wash_big.png");
+        sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
+                         QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
+                                                   {"list", QJsonArray{serviceRecord("3000", "1", 0, image),
+                                                                       serviceRecord("3020", "1", 1, image),
+                                                                       serviceRecord("9", "7", 0, image)}}}).toJson());
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
+        QCOMPARE(screen->dataSource.size(), 1);
+        QCOMPARE(screen->dataSource.first().size(), 2);
+        auto* header = qobject_cast<KVWAStyleBCollectionReusableView*>(screen->collectionView->headerViewForSection(0));
+        QVERIFY(header);
+        QCOMPARE(header->button->image().cacheKey(), uikit::imageNamed(QStringLiteral("Consume_Big_Car")).cacheKey());
+
+        // The used-up one wears the stamp and asks nothing.
+        QVERIFY(tile(screen, {0, 1})->topImageView->isVisible());
+        tapTile(screen, {0, 1});
+        harness::spin(200);
+        QCOMPARE(harness::alertCount(), 0);
+        tapTile(screen, {0, 0});
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("确定选择 服务3000 服务"));
+        QCOMPARE(harness::alertButtons(), QStringList({"确定", "取消"}));
+        QVERIFY(harness::pressAlertButton(1));   // 取消
+        harness::spin(200);
+        QCOMPARE(requestsTo(kNcUseOrder), 0);
+    }
+
+    void balanceLineBeforeAndAfter()
+    {
+        sim->injectFault(kGjAccount, 0, QString(), {}, 800);
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:0.00点"));
+        QVERIFY(harness::waitFor([&] { return !screen->balance.isEmpty(); }));
+        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance);
+        QCOMPARE(screen->balance, QStringLiteral("260"));
+        QCOMPARE(lastForm(kGjAccount)[QStringLiteral("userName")].toString(), screen->userName);
+    }
+
+    void loadingNoticeWaitsForBoth_data()
+    {
+        QTest::addColumn<QString>("slowPath");
+        QTest::addColumn<QString>("failingPath");
+        QTest::addColumn<QString>("notice");   // what the failing one leaves on screen
+        QTest::newRow("balance slow, list fails") << kGjAccount << kSourceActivity << "";
+        QTest::newRow("list slow, balance fails") << kSourceActivity << kGjAccount << "";
+        QTest::newRow("list slow, balance refused") << kSourceActivity << QString() << "账户不存在";
+    }
+
+    void loadingNoticeWaitsForBoth()
+    {
+        QFETCH(QString, slowPath);
+        QFETCH(QString, failingPath);
+        QFETCH(QString, notice);
+        sim->injectFault(slowPath, 0, QString(), {}, 1200);
+        if (!failingPath.isEmpty())
+            sim->injectFault(failingPath, 500, QStringLiteral("text/plain"), "{}");
+        else
+            sim->injectFault(kGjAccount, 200, QStringLiteral("text/plain"),
+                             R"({"resultCode":"ERROR_ACCOUNT","resultDesc":"账户不存在"})");
+        KVWASelectServiceAViewController* screen = openCustomer();
+        // The first answer is in, the other is not: the notice stays.
+        QVERIFY(harness::waitFor([&] { return requestsTo(slowPath) == 1 && requestsTo(failingPath.isEmpty() ? kGjAccount : failingPath) == 1; }));
+        harness::spin(300);
+        QVERIFY(KVWAReminderClass::currentHUD());
+        if (!notice.isEmpty())
+            QVERIFY(harness::waitFor([&] { return textNotices().contains(notice); }));
+        QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }, 4000));
+        QVERIFY(screen);
+    }
+
+    void emptyListSaysSo()
+    {
+        sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"), R"({"resultCode":"SUCCESS","list":[]})");
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([] { return textNotices().contains(QStringLiteral("暂无资源")); }));
+        QVERIFY(harness::waitFor([&] { return loaded(); }));
+        QVERIFY(screen->dataSource.isEmpty());
+        QCOMPARE(screen->collectionView->numberOfSections(), 0);
+    }
+
+    void consumeThenTheOrder()
+    {
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
+        const QJsonObject record = screen->dataSource[0][0];
+        tapTile(screen, {0, 0});
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QVERIFY(harness::pressAlertButton(0));   // 确定
+        QVERIFY(waitAlert(KVWASelectServiceAViewController::ConsumedAlertTag));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("消费成功！"));
+        QCOMPARE(harness::alertButtons(), QStringList({"确定"}));
+        const QJsonObject form = lastForm(kNcUseOrder);
+        QCOMPARE(form[QStringLiteral("activityId")].toString(), record[QStringLiteral("activityId")].toString());
+        QCOMPARE(form[QStringLiteral("userName")].toString(), screen->userName);
+        QCOMPARE(form[QStringLiteral("shopId")].toString(), demoShop[QStringLiteral("userId")].toString());
+        QVERIFY(!screen->orderId.isEmpty() && !screen->mainId.isEmpty());
+        QVERIFY(harness::pressAlertButton(0));
+        settle();
+        auto* details = qobject_cast<OrderDetailsViewController*>(stack()->topViewController());
+        QVERIFY(details);
+        QCOMPARE(details->orderID, screen->orderId);
+        QCOMPARE(details->id_, screen->mainId);
+        // Back again: the grid is as it was and another tile can be taken.
+        stack()->popViewController(false);
+        settle();
+        QCOMPARE(stack()->topViewController(), screen);
+        QVERIFY(!screen->dataSource.isEmpty());
+    }
+
+    void refusedConsumeKeepsTheScreen()
+    {
+        sim->injectFault(kNcUseOrder, 200, QStringLiteral("text/plain"),
+                         R"({"resultCode":"ERROR_NONE_LEFT","resultDesc":"该服务已用完"})");
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
+        tapTile(screen, {0, 0});
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QVERIFY(harness::pressAlertButton(0));
+        QVERIFY(harness::waitFor([] { return textNotices().contains(QStringLiteral("该服务已用完")); }));
+        QCOMPARE(harness::alertCount(), 0);
+        QCOMPARE(stack()->topViewController(), screen);
+    }
+
+    void entitlementConsumeAnsweredAfterLeavingIsStillTold()
+    {
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
+        sim->injectFault(kNcUseOrder, 0, QString(), {}, 700);
+        tapTile(screen, {0, 0});
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QVERIFY(harness::pressAlertButton(0));
+        QPointer<KVWASelectServiceAViewController> gone(screen);
+        stack()->popViewController(false);
+        QVERIFY(harness::waitFor([&] { return gone.isNull(); }));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }, 3000));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("消费成功！"));
+    }
+
+    void samePictureFetchedOnceForEightTiles()
+    {
+        const QString image = sim->root() + QStringLiteral("/sim/images/wax_small.png");
+        QJsonArray list;
+        for (int i = 0; i < 8; ++i)
+            list.append(serviceRecord(QString::number(81 + i), "0", 0, image));
+        sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
+                         QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"list", list}}).toJson());
+        uikit::RemoteImageLoader::shared().clearMemoryCache();
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && screen->dataSource.value(0).size() == 8; }));
+        for (int r = 0; r < 8; ++r)
+            QVERIFY(tile(screen, {0, r}));
+        harness::spin(500);
+        QVERIFY(requestsTo(QStringLiteral("/sim/images/wax_small.png")) <= 1);
+    }
+
     void screenshots()
     {
         SelectServiceViewController* account = openAccount(codes[QStringLiteral("account1011")].toString());
@@ -477,6 +722,17 @@ private slots:
         tap(partner->bigCarButton);
         harness::spin(600);
         harness::screenshot(window, screenshotPath(QStringLiteral("redemption-partner-confirm.png")));
+        openBox()->leftBtnClicked();
+        stack()->popViewController(false);
+        settle();
+
+        KVWASelectServiceAViewController* listed = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !listed->dataSource.isEmpty(); }));
+        harness::spin(800);   // the pictures
+        harness::screenshot(window, screenshotPath(QStringLiteral("redemption-listed.png")));
+        tapTile(listed, {0, 0});
+        harness::spin(300);
+        harness::screenshot(window, screenshotPath(QStringLiteral("redemption-listed-confirm.png")));
     }
 };
 

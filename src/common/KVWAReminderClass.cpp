@@ -32,6 +32,15 @@ uikit::AlertView* KVWAReminderClass::showAlertViewWithTitle(const QString& title
     return alert;
 }
 
+uikit::AlertView* KVWAReminderClass::showAlertWithMessage(const QString& message, const QStringList& buttons,
+                                                          int tag, QObject* delegate)
+{
+    auto* alert = new uikit::AlertView(QString(), message, delegate, buttons);
+    alert->setTag(tag);
+    alert->show();
+    return alert;
+}
+
 void KVWAReminderClass::showHUD(const QString& label)
 {
     uikit::ProgressOverlay::showInSlot(reminderSlot(), uikit::Application::keyWindow(), label);

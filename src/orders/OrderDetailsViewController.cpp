@@ -205,10 +205,8 @@ void OrderDetailsViewController::BtnAction(QObject* sender)
 {
     const int tag = uikit::Button::tagOf(sender);
     if (tag == ConfirmBtnTag) {
-        auto* alert = new uikit::AlertView(QString(), QStringLiteral("确认预约?"), this,
-                                           {QStringLiteral("取消"), QStringLiteral("确定")});
-        alert->setTag(ConfirmAlertTag);
-        alert->show();
+        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认预约?"), {QStringLiteral("取消"), QStringLiteral("确定")},
+                                                ConfirmAlertTag, this);
     } else if (tag == RefuseBtnTag) {
         auto* alert = new uikit::AlertView(QStringLiteral("请输入拒绝理由"), QString(), this,
                                            {QStringLiteral("取消"), QStringLiteral("确定")});
@@ -266,9 +264,7 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
                 tooles::MsgBox(describeDecision(op));
                 return;
             }
-            auto* alert = new uikit::AlertView(QString(), describeDecision(op), self, {QStringLiteral("确定")});
-            alert->setTag(DecidedAlertTag);
-            alert->show();
+            KVWAReminderClass::showAlertWithMessage(describeDecision(op), {QStringLiteral("确定")}, DecidedAlertTag, self);
         },
         [](QNetworkReply*, const RequestError&) {});
 }

@@ -18,12 +18,6 @@ const QString kSuccess = QStringLiteral("SUCCESS");
 constexpr int kSide = 15;
 constexpr int kButtonHeight = 88;
 
-void showAlert(const QString& message, const QStringList& buttons, int tag, QObject* delegate)
-{
-    auto* alert = new uikit::AlertView(QString(), message, delegate, buttons);
-    alert->setTag(tag);
-    alert->show();
-}
 
 } // namespace
 
@@ -104,7 +98,8 @@ void QiaoliServicesViewController::consumeOrderWithType(const QString& serviceTe
 void QiaoliServicesViewController::consume()
 {
     if (orderId.isEmpty()) {
-        showAlert(QStringLiteral("无效订单"), {QStringLiteral("确定")}, InvalidOrRefusedAlertTag, this);
+        KVWAReminderClass::showAlertWithMessage(
+            QStringLiteral("无效订单"), {QStringLiteral("确定")}, InvalidOrRefusedAlertTag, this);
         return;
     }
     KVWAReminderClass::showHUD(QStringLiteral("正在处理"));
@@ -119,15 +114,16 @@ void QiaoliServicesViewController::consume()
             if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
                 if (self) {
                     self->id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-                    showAlert(QStringLiteral("订单消费成功"), {QStringLiteral("继续扫描"), QStringLiteral("查看订单")},
-                              ConsumedAlertTag, self);
+                    KVWAReminderClass::showAlertWithMessage(
+                        QStringLiteral("订单消费成功"), {QStringLiteral("继续扫描"), QStringLiteral("查看订单")},
+                        ConsumedAlertTag, self);
                 } else {
                     // The employee left meanwhile: the consume still happened, say so.
                     tooles::MsgBox(QStringLiteral("订单消费成功"));
                 }
             } else {
-                showAlert(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确定")},
-                          InvalidOrRefusedAlertTag, self);
+                KVWAReminderClass::showAlertWithMessage(
+                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确定")}, InvalidOrRefusedAlertTag, self);
             }
         },
         [](int errorCode) {

@@ -58,13 +58,6 @@ QStringList column(const char* Service::*field)
     return list;
 }
 
-// A standard alert with this screen as its delegate, or none when the screen has gone.
-void showAlert(const QString& message, const QStringList& buttons, int tag, QObject* delegate)
-{
-    auto* alert = new uikit::AlertView(QString(), message, delegate, buttons);
-    alert->setTag(tag);
-    alert->show();
-}
 
 } // namespace
 
@@ -226,8 +219,8 @@ void SelectServiceViewController::getAccountMoney()
                 return;
             const QJsonObject reply = responseObject.toObject();
             if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
-                showAlert(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")},
-                          BalanceRefusedAlertTag, self);
+                KVWAReminderClass::showAlertWithMessage(
+                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")}, BalanceRefusedAlertTag, self);
                 return;
             }
             self->account = DictionaryHelper::stringForKey(reply, QStringLiteral("balance"));
@@ -279,13 +272,14 @@ void SelectServiceViewController::consume()
             // follow-up (the order, going back) needs the screen.
             if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
                 if (self)
-                    showAlert(QStringLiteral("订单消费成功，是否查看订单？"), {QStringLiteral("否"), QStringLiteral("是")},
-                              ConsumedAlertTag, self);
+                    KVWAReminderClass::showAlertWithMessage(
+                        QStringLiteral("订单消费成功，是否查看订单？"), {QStringLiteral("否"), QStringLiteral("是")},
+                        ConsumedAlertTag, self);
                 else
                     tooles::MsgBox(QStringLiteral("订单消费成功"));
             } else {
-                showAlert(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")},
-                          ConsumeRefusedAlertTag, self);
+                KVWAReminderClass::showAlertWithMessage(
+                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")}, ConsumeRefusedAlertTag, self);
             }
         },
         [](QNetworkReply*, const RequestError&) { KVWAReminderClass::removeHUD(0); });
