@@ -10,7 +10,7 @@
 #include "RefreshHeaderView.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
-#include "ShellTestHelpers.h"
+#include "ClientFixture.h"
 #include "sim/DemoData.h"
 #include "sim/Server.h"
 #include "sim/Store.h"
@@ -55,16 +55,11 @@ QJsonObject orderRecord(const QString& number, const QJsonValue& status)
 
 } // namespace
 
-class TestOrders : public QObject
+class TestOrders : public QObject, protected ClientFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<SimFixture> sim;
-    QJsonObject demoShop;
-    uikit::Window* window = nullptr;
-    QPointer<RootViewController> root;
-
     OrderFormViewController* list() const { return root ? root->OrderFormVC.data() : nullptr; }
     uikit::NavigationController* ordersStack() const { return list()->navigationController(); }
 
@@ -76,13 +71,6 @@ private:
             if (r[QStringLiteral("path")].toString() == kListPath)
                 forms << r[QStringLiteral("form")].toObject();
         return forms;
-    }
-    int requestsTo(const QString& path) const
-    {
-        int n = 0;
-        for (const QJsonValue& r : sim->requests())
-            n += r[QStringLiteral("path")].toString() == path;
-        return n;
     }
 
     // Both controls back at rest, the list's inset where it started.
@@ -181,40 +169,17 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        initKorvaneResources();
-        harness::useTemporaryPreferences();
-        ServerConfig::setRequestTimeoutMs(5000);
-        window = harness::makeWindow();
-    }
+    void initTestCase() { setUpWindow(); }
 
     void init()
     {
-        sim = startSimulator(&demoShop);
-        ServerConfig::setServerRoot(sim->root());
-        signIn(demoShop);
-        root = new RootViewController;
-        window->setRootViewController(root);
+        startClient();
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 1 && list()->DataSource.size() == 10; }));
         QVERIFY(waitIdle());
     }
 
-    void cleanup()
-    {
-        harness::dismissAllAlerts();
-        while (auto* sheet = harness::topActionSheet())
-            sheet->clickButtonAtIndex(sheet->cancelButtonIndex());
-        window->setRootViewController(nullptr);
-        harness::spin(50);
-        KVWAReminderClass::removeHUD(0);
-        sim.reset();
-    }
-
-    void cleanupTestCase()
-    {
-        delete window;
-    }
+    void cleanup() { stopClient(); }
+    void cleanupTestCase() { tearDownWindow(); }
 
     void firstAppearanceSendsOneRequest()
     {
@@ -510,7 +475,7 @@ private slots:
         QVERIFY(KVWAReminderClass::currentHUD());
         QVERIFY(harness::waitFor([&] { return !details->ServiceItems->text().isEmpty(); }));
         QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
-        const QJsonObject form = sim->lastRequestTo(QStringLiteral("client!orderDetailQuery"))[QStringLiteral("form")].toObject();
+        const QJsonObject form = lastForm(kDetailPath);
         QCOMPARE(form[QStringLiteral("orderId")].toString(), kPending);
         QCOMPARE(form[QStringLiteral("id")].toString(),
                  list()->DataSource.at(rowOf(kPending))[QStringLiteral("id")].toString());
@@ -605,7 +570,7 @@ private slots:
         }));
         QCOMPARE(harness::alertMessage(), op == QLatin1String("1") ? QStringLiteral("预约已确认") : QStringLiteral("预约已拒绝"));
         QCOMPARE(harness::alertButtons(), QStringList({"确定"}));
-        const QJsonObject form = sim->lastRequestTo(QStringLiteral("order!orderScheduleConfirmed"))[QStringLiteral("form")].toObject();
+        const QJsonObject form = lastForm(kDecisionPath);
         QCOMPARE(form[QStringLiteral("orderId")].toString(), kPending);
         QCOMPARE(form[QStringLiteral("op")].toString(), op);
         QCOMPARE(form[QStringLiteral("remark")].toString(), reason);

@@ -19,7 +19,7 @@
 #include "ScrollView.h"
 #include "SelectServiceViewController.h"
 #include "ServerConfig.h"
-#include "ShellTestHelpers.h"
+#include "ClientFixture.h"
 #include "WireCheck.h"
 #include "tooles.h"
 #include "sim/Server.h"
@@ -54,36 +54,15 @@ QJsonObject serviceRecord(const QString& code, const QString& size, int type, co
             {"usePrice", "30"}, {"imagePath", image}, {"type", type}};
 }
 
-QString plainText(const QLabel* label)
-{
-    return label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())
-        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
-        : label->text();
-}
 
-// The confirmation box on screen, if any.
-KVWAAlertView* openBox()
-{
-    for (QWidget* w : QApplication::topLevelWidgets())
-        for (KVWAAlertView* box : w->findChildren<KVWAAlertView*>())
-            if (!box->isClosing())
-                return box;
-    return nullptr;
-}
 
 } // namespace
 
-class TestRedemption : public QObject
+class TestRedemption : public QObject, protected ClientFixture
 {
     Q_OBJECT
 
 private:
-    std::unique_ptr<SimFixture> sim;
-    QJsonObject demoShop;
-    QJsonObject codes;
-    uikit::Window* window = nullptr;
-    QPointer<RootViewController> root;
-
     // The code-entry tab's stack, where typed codes open these screens.
     uikit::NavigationController* stack() const { return root->CodeVC->navigationController(); }
 
@@ -108,17 +87,6 @@ private:
         return screen;
     }
 
-    QJsonObject lastForm(const QString& path) const
-    {
-        return sim->lastRequestTo(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1))[QStringLiteral("form")].toObject();
-    }
-    int requestsTo(const QString& path) const
-    {
-        int n = 0;
-        for (const QJsonValue& r : sim->requests())
-            n += r[QStringLiteral("path")].toString() == path;
-        return n;
-    }
 
     qint64 balanceCents(const QString& account)
     {
@@ -143,50 +111,22 @@ private:
         QTest::mouseClick(box->rightBtn(), Qt::LeftButton);
     }
 
-    bool waitAlert(int tag)
-    {
-        return harness::waitFor([tag] { return harness::topAlert() && harness::topAlert()->tag() == tag; });
-    }
-
 private slots:
-    void initTestCase()
-    {
-        initKorvaneResources();
-        harness::useTemporaryPreferences();
-        ServerConfig::setRequestTimeoutMs(5000);
-        window = harness::makeWindow();
-    }
+    void initTestCase() { setUpWindow(); }
 
     void init()
     {
-        sim = startSimulator(&demoShop);
-        codes = sim->demo()[QStringLiteral("codes")].toObject();
-        ServerConfig::setServerRoot(sim->root());
-        signIn(demoShop);
-        root = new RootViewController;
-        window->setRootViewController(root);
-        root->setSelectedIndex(3);
-        settle();
+        startClient(3);   // code entry: its stack is where typed codes open these screens
         sim->clearRequests();
     }
 
     void cleanup()
     {
-        harness::dismissAllAlerts();
-        while (KVWAAlertView* box = openBox())
-            box->leftBtnClicked();
-        window->setRootViewController(nullptr);
-        harness::spin(50);
-        tooles::removeHUD(0);
-        KVWAReminderClass::removeHUD(0);
         DirectConsumePost::setTimeoutMs(DirectConsumePost::kDefaultTimeoutMs);
-        sim.reset();
+        stopClient();
     }
 
-    void cleanupTestCase()
-    {
-        delete window;
-    }
+    void cleanupTestCase() { tearDownWindow(); }
 
     // ---- points accounts ------------------------------------------------------------------
 

@@ -1,6 +1,31 @@
 #include "CodeViewController.h"
 
+#include "Button.h"
+#include "CodePayload.h"
+#include "DictionaryHelper.h"
+#include "DirectConsumePost.h"
+#include "KVWAReminderClass.h"
+#include "Log.h"
+#include "NavigationController.h"
+#include "OrderCheck.h"
+#include "OrderDetailsViewController.h"
+#include "QiaoliServicesViewController.h"
+#include "SelectServiceViewController.h"
+#include "tooles.h"
+
+#include <QEvent>
+#include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("SUCCESS");
+constexpr int kSide = 15;
+constexpr int kAccountLength = 16;
+
+} // namespace
 
 CodeViewController::CodeViewController(QObject* parent)
     : BasicViewController(parent)
@@ -11,4 +36,202 @@ void CodeViewController::viewDidLoad()
 {
     BasicViewController::viewDidLoad();
     Nav_title->setText(QStringLiteral("串码"));
+    QWidget* v = view();
+
+    auto* caption = new QLabel(QStringLiteral("请输入顾客出示的卡号或订单号"), v);
+    caption->setObjectName(QStringLiteral("caption"));
+    caption->setStyleSheet(QStringLiteral("color: rgb(120,120,125); font-size: 14px; background: transparent;"));
+
+    TextF_1 = new QLineEdit(v);
+    TextF_1->setPlaceholderText(QStringLiteral("卡号 / 订单号"));
+    TextF_1->setClearButtonEnabled(true);
+    TextF_1->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
+    TextF_1->setStyleSheet(QStringLiteral(
+        "QLineEdit { background: white; border: 1px solid rgb(210,210,215); border-radius: 6px;"
+        " padding: 0 10px; font-size: 18px; color: rgb(51,51,51); }"
+        "QLineEdit:focus { border-color: rgb(56,144,209); }"));
+    // Return puts the keyboard away; it does not submit.
+    connect(TextF_1, &QLineEdit::returnPressed, TextF_1, [this] { TextF_1->clearFocus(); });
+
+    confirmButton = new uikit::Button(QStringLiteral("确定"), v);
+    confirmButton->setTag(ConfirmBtnTag);
+    // At the counter: Tab from the field reaches the button; Space or Enter presses it.
+    confirmButton->setFocusPolicy(Qt::TabFocus);
+    confirmButton->setAutoDefault(true);
+    confirmButton->setStyleSheet(QStringLiteral(
+        "QPushButton { border: none; border-radius: 6px; color: white; font-size: 18px; background: rgb(56,144,209); }"
+        "QPushButton:pressed { background: rgb(40,115,170); }"
+        "QPushButton:focus { background: rgb(40,115,170); border: 2px solid rgb(150,200,240); }"));
+    connect(confirmButton, &QPushButton::clicked, this, [this] { BtnAction(confirmButton); });
+    QWidget::setTabOrder(TextF_1, confirmButton);
+
+    v->installEventFilter(this);
+    viewDidLayoutSubviews();
+}
+
+void CodeViewController::viewDidLayoutSubviews()
+{
+    if (!TextF_1)
+        return;
+    const int w = qMax(0, view()->width() - 2 * kSide);
+    view()->findChild<QLabel*>(QStringLiteral("caption"))->setGeometry(kSide, 20, w, 24);
+    TextF_1->setGeometry(kSide, 50, w, 48);
+    confirmButton->setGeometry(kSide, 118, w, 46);
+}
+
+void CodeViewController::viewWillAppear(bool animated)
+{
+    BasicViewController::viewWillAppear(animated);
+    TextF_1->clear();
+}
+
+void CodeViewController::viewDidAppear(bool animated)
+{
+    BasicViewController::viewDidAppear(animated);
+    // A counter keyboard types straight into the field.
+    TextF_1->setFocus(Qt::OtherFocusReason);
+}
+
+bool CodeViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    // A tap outside the field puts the keyboard away.
+    if (watched == view() && event->type() == QEvent::MouseButtonPress)
+        TextF_1->clearFocus();
+    return BasicViewController::eventFilter(watched, event);
+}
+
+void CodeViewController::pushScreen(BasicViewController* screen)
+{
+    screen->NavBackBtn_is_show = true;
+    screen->setHidesBottomBarWhenPushed(true);
+    if (uikit::NavigationController* nav = navigationController())
+        nav->pushViewController(screen, true);
+    else
+        delete screen;
+}
+
+void CodeViewController::BtnAction(QObject* sender)
+{
+    TextF_1->clearFocus();
+    if (uikit::Button::tagOf(sender) != ConfirmBtnTag)
+        return;
+    const QString text = TextF_1->text();
+    if (text.isEmpty()) {
+        KVWAReminderClass::showAlertWithMessage(QStringLiteral("请输入卡号"), {QStringLiteral("确定")}, 0, this);
+        return;
+    }
+    if (text.size() == kAccountLength
+        && (text.startsWith(CodePayload::kAccount1011Prefix) || text.startsWith(CodePayload::kAccount1012Prefix))) {
+        orderId = text;
+        auto* screen = new SelectServiceViewController;
+        screen->orderId = text;
+        screen->accountID = text;
+        screen->Source = text.left(4);
+        pushScreen(screen);
+        return;
+    }
+    // Any other 16-character text is looked up as a platform order, as a scan would treat it:
+    // a valid order is never silently ignored.
+    if (text.size() != kAccountLength && text.startsWith(CodePayload::kDirectOrderPrefix)) {
+        orderId = text;
+        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
+                                                {QStringLiteral("取消"), QStringLiteral("确认")},
+                                                ConfirmDirectOrderAlertTag, this);
+        return;
+    }
+    tooles::showHUD(QStringLiteral("正在处理"));
+    orderId = text;
+    checkOrder();
+}
+
+void CodeViewController::checkOrder()
+{
+    QPointer<CodeViewController> self(this);
+    OrderCheck::Outcomes outcomes;
+    outcomes.detailAnswered = [] { tooles::removeHUD(0); };
+    outcomes.detailReceived = [](const QJsonObject& reply) {
+        KVLog(QStringLiteral("***  %1").arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented))));
+    };
+    outcomes.detailRefused = [self](const QString& resultDesc) {
+        KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")}, RefusedAlertTag, self);
+    };
+    outcomes.notConsumable = [self](qint64 status) {
+        KVWAReminderClass::showAlertWithMessage(OrderCheck::statusMessage(status, QStringLiteral("请输入正确的订单号")),
+                                                {QStringLiteral("确定")}, StatusAlertTag, self);
+    };
+    outcomes.checked = [self](bool partner) {
+        if (partner) {
+            auto* screen = new QiaoliServicesViewController;
+            screen->orderId = self->orderId;
+            self->pushScreen(screen);
+        } else {
+            KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
+                                                    {QStringLiteral("取消"), QStringLiteral("确认")},
+                                                    ConfirmOrderAlertTag, self);
+        }
+    };
+    // The platform's reason is worth telling here too (the employee would otherwise see nothing).
+    outcomes.sourceRefused = [self](const QString& resultDesc) {
+        KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确定")}, RefusedAlertTag, self);
+    };
+    OrderCheck::run(orderId, this, [self] { return self ? self->TextF_1->text() : QString(); }, outcomes);
+}
+
+void CodeViewController::consume(int confirmationTag)
+{
+    tooles::showHUD(QStringLiteral("正在处理"));
+    DirectConsumePost::Parameters parameters;
+    if (confirmationTag == ConfirmOrderAlertTag) {
+        // Orders of the 1001 series are consumed as scans.
+        const QString text = TextF_1->text();
+        parameters.service = text.startsWith(QLatin1String("1001")) ? QStringLiteral("scanQRCode") : QStringLiteral("useOrder");
+        parameters.orderId = text;
+        parameters.requestLogFormat = QStringLiteral(" url ＝ %1  %2");
+    } else {
+        parameters.orderId = orderId;
+        parameters.replyLogFormat = QStringLiteral("消费 %1");
+    }
+    QPointer<CodeViewController> self(this);
+    DirectConsumePost::send(
+        parameters,
+        [self](const QJsonObject& reply) {
+            tooles::removeHUD(0);
+            if (self)
+                self->OrderID = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess)
+                KVWAReminderClass::showAlertWithMessage(QStringLiteral("订单消费成功,是否查看订单?"),
+                                                        {QStringLiteral("否"), QStringLiteral("是")}, ConsumedAlertTag, self);
+            else
+                KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
+                                                        {QStringLiteral("确定")}, RefusedAlertTag, self);
+        },
+        [confirmationTag](int errorCode) {
+            tooles::removeHUD(0);
+            tooles::MsgBox(confirmationTag == ConfirmOrderAlertTag ? DirectConsumePost::messageForErrorCode(errorCode)
+                                                                   : QStringLiteral("网络异常,请检查网络"));
+        });
+}
+
+void CodeViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
+{
+    switch (alertView->tag()) {
+    case RefusedAlertTag:
+        TextF_1->clear();
+        break;
+    case ConfirmOrderAlertTag:
+    case ConfirmDirectOrderAlertTag:
+        if (buttonIndex == 1)
+            consume(alertView->tag());
+        break;
+    case ConsumedAlertTag:
+        if (buttonIndex == 1) {
+            auto* details = new OrderDetailsViewController;
+            details->id_ = OrderID;
+            details->orderID = orderId;
+            pushScreen(details);
+        }
+        break;
+    default:
+        break;
+    }
 }

@@ -1,0 +1,123 @@
+#pragma once
+// What the screen tests share: the simulator with its demo data, one window, and the demo shop
+// signed in with a fresh root of tabs for every case; plus small readings of what is on screen.
+
+#include "ActionSheet.h"
+#include "AlertView.h"
+#include "KVWAAlertView.h"
+#include "KVWAReminderClass.h"
+#include "RootViewController.h"
+#include "ServerConfig.h"
+#include "ShellTestHelpers.h"
+#include "tooles.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPointer>
+#include <QTextDocumentFragment>
+
+#include <memory>
+
+namespace shelltest {
+
+// A label's text as the employee reads it, markup taken off.
+inline QString plainText(const QLabel* label)
+{
+    return label->textFormat() == Qt::RichText || Qt::mightBeRichText(label->text())
+        ? QTextDocumentFragment::fromHtml(label->text()).toPlainText()
+        : label->text();
+}
+
+// The confirmation box on screen, if any.
+inline KVWAAlertView* openBox()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        for (KVWAAlertView* box : w->findChildren<KVWAAlertView*>())
+            if (!box->isClosing())
+                return box;
+    return nullptr;
+}
+
+inline bool waitAlert(int tag)
+{
+    return harness::waitFor([tag] { return harness::topAlert() && harness::topAlert()->tag() == tag; });
+}
+
+class ClientFixture
+{
+protected:
+    std::unique_ptr<SimFixture> sim;
+    QJsonObject demoShop;
+    QJsonObject codes;   // the demo codes' payload texts
+    uikit::Window* window = nullptr;
+    QPointer<RootViewController> root;
+
+    // initTestCase(): resources, throw-away preferences, a short time-out, the window.
+    void setUpWindow()
+    {
+        initKorvaneResources();
+        harness::useTemporaryPreferences();
+        ServerConfig::setRequestTimeoutMs(5000);
+        window = harness::makeWindow();
+    }
+
+    // init(): a fresh simulator, the demo shop signed in, a new root on tab `tab`.
+    void startClient(int tab = 0)
+    {
+        sim = startSimulator(&demoShop);
+        codes = sim->demo()[QStringLiteral("codes")].toObject();
+        ServerConfig::setServerRoot(sim->root());
+        signIn(demoShop);
+        root = new RootViewController;
+        window->setRootViewController(root);
+        if (tab != 0) {
+            root->setSelectedIndex(tab);
+            settle();
+        }
+    }
+
+    // cleanup(): every alert, sheet and box answered, the root and the simulator gone.
+    void stopClient()
+    {
+        harness::dismissAllAlerts();
+        while (auto* sheet = harness::topActionSheet())
+            sheet->clickButtonAtIndex(sheet->cancelButtonIndex() >= 0 ? sheet->cancelButtonIndex() : 0);
+        while (KVWAAlertView* box = openBox())
+            box->leftBtn() ? box->leftBtnClicked() : box->rightBtnClicked();
+        window->setRootViewController(nullptr);
+        harness::spin(50);
+        tooles::removeHUD(0);
+        KVWAReminderClass::removeHUD(0);
+        sim.reset();
+    }
+
+    void tearDownWindow()
+    {
+        delete window;
+        window = nullptr;
+    }
+
+    int requestsTo(const QString& path) const
+    {
+        int n = 0;
+        for (const QJsonValue& r : sim->requests())
+            n += r[QStringLiteral("path")].toString() == path;
+        return n;
+    }
+
+    // The form of the newest request to `path` (a full path, "/KorvaneAutoPlatform/...").
+    QJsonObject lastForm(const QString& path) const
+    {
+        const QJsonArray all = sim->requests();
+        for (auto it = all.end(); it != all.begin();) {
+            --it;
+            if ((*it)[QStringLiteral("path")].toString() == path)
+                return (*it)[QStringLiteral("form")].toObject();
+        }
+        return {};
+    }
+};
+
+} // namespace shelltest
