@@ -1,10 +1,15 @@
-// The QR decoding core (frames -> zbar -> symbols), its worker thread, and korvane-code end to end.
+// The QR decoding core (frames -> zbar -> symbols), its worker thread, the frame sources and the
+// luminance of camera frames, and korvane-code end to end.
 
 #include "CodePayload.h"
 #include "DataCrypto.h"
 #include "DecodeWorker.h"
 #include "FrameDecoder.h"
+#include "HandBuiltFrames.h"
+#include "ImageFileFrameSource.h"
+#include "LumaPlane.h"
 #include "QrImage.h"
+#include "SyntheticFrameSource.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -14,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <memory>
 
 namespace {
 
@@ -71,6 +78,66 @@ QList<DecodedSymbol> qrSymbols(const QList<DecodedSymbol> &symbols)
     return qr;
 }
 
+// A luminance that differs between neighbours and between rows, so a wrong offset or stride shows.
+int lumaPattern(int x, int y)
+{
+    return (x * 37 + y * 101 + 7) & 0xFF;
+}
+
+frames::Yuv patternYuv(int x, int y)
+{
+    return {lumaPattern(x, y), 0x11, 0x22};
+}
+
+// Red, green and blue all different, so a swapped channel changes the grey.
+QRgb patternRgb(int x, int y)
+{
+    const int v = lumaPattern(x, y);
+    return qRgb(v, 255 - v, (v * 3) & 0xFF);
+}
+
+int expectedLuma(QVideoFrameFormat::PixelFormat format, int x, int y)
+{
+    return frames::isRgb(format) ? qGray(patternRgb(x, y)) : lumaPattern(x, y);
+}
+
+// The first pixel where `luma` differs from the pattern, as text; empty when all match.
+QString lumaMismatch(const QImage &luma, QVideoFrameFormat::PixelFormat format, int width, int height)
+{
+    if (luma.format() != QImage::Format_Grayscale8 || luma.size() != QSize(width, height))
+        return QStringLiteral("format %1, size %2x%3").arg(luma.format()).arg(luma.width()).arg(luma.height());
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            if (luma.constScanLine(y)[x] != expectedLuma(format, x, y))
+                return QStringLiteral("(%1,%2): %3, expected %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(luma.constScanLine(y)[x])
+                    .arg(expectedLuma(format, x, y));
+    return {};
+}
+
+QImage lumaOf(const frames::RawFrame &frame, QVideoFrameFormat::PixelFormat format, QSize size)
+{
+    QList<LumaPlane::Plane> planes;
+    for (qsizetype i = 0; i < frame.planes.size(); ++i)
+        planes.append({reinterpret_cast<const uchar *>(frame.planes[i].constData()), frame.strides[i],
+                       frame.planes[i].size()});
+    return LumaPlane::fromPlanes(format, size, planes);
+}
+
+const QList<QVideoFrameFormat::PixelFormat> &directFormats()
+{
+    using F = QVideoFrameFormat;
+    static const QList<F::PixelFormat> formats{
+        F::Format_NV12,     F::Format_NV21,      F::Format_YUV420P,  F::Format_YV12,     F::Format_YUV422P,
+        F::Format_Y8,       F::Format_YUYV,      F::Format_UYVY,     F::Format_AYUV,     F::Format_Y16,
+        F::Format_P010,     F::Format_P016,      F::Format_YUV420P10, F::Format_ARGB8888, F::Format_XRGB8888,
+        F::Format_BGRA8888, F::Format_BGRX8888,  F::Format_ABGR8888, F::Format_XBGR8888, F::Format_RGBA8888,
+        F::Format_RGBX8888};
+    return formats;
+}
+
 QString korvaneCode()
 {
     return QStringLiteral(KORVANE_CODE_EXE);
@@ -116,6 +183,20 @@ private slots:
     void workerResetDiscardsEarlierFrames_data();
     void workerResetDiscardsEarlierFrames();
     void workerDestroyedWithFramesPending();
+    void workerStillFramesReportEveryCode();
+
+    void lumaFromPlanes_data();
+    void lumaFromPlanes();
+    void lumaRejectsShortPlanes_data();
+    void lumaRejectsShortPlanes();
+    void lumaFromVideoFrame_data();
+    void lumaFromVideoFrame();
+
+    void syntheticSourceThroughWorker_data();
+    void syntheticSourceThroughWorker();
+    void syntheticSourceStartStop();
+    void imageFileSource();
+    void imageFileSourceUnreadable();
 
     void toolRoundTrip_data();
     void toolRoundTrip();
@@ -351,6 +432,278 @@ void TestCodeReader::workerDestroyedWithFramesPending()
     // Results queued for the destroyed worker must never run.
     QCoreApplication::processEvents();
     QCOMPARE(calls, 0);
+}
+
+void TestCodeReader::workerStillFramesReportEveryCode()
+{
+    // Two codes in one picture, read the same way twice: a still is decoded without the video
+    // cache, so every code is reported every time, with where it lies.
+    QImage picture(900, 420, QImage::Format_Grayscale8);
+    picture.fill(255);
+    const QImage left = qrImage("KORVANE-LEFT");
+    const QImage right = qrImage("KORVANE-RIGHT");
+    QPainter painter(&picture);
+    painter.drawImage(20, 40, left);
+    painter.drawImage(480, 60, right);
+    painter.end();
+
+    DecodeWorker worker;
+    QList<DecodeResult> results;
+    connect(&worker, &DecodeWorker::frameRead, this, [&](const DecodeResult &result) { results.append(result); });
+    for (int round = 1; round <= 2; ++round) {
+        worker.submitStill(picture);
+        QTRY_COMPARE_WITH_TIMEOUT(results.size(), round, 30000);
+        const DecodeResult &result = results.last();
+        QVERIFY(result.still);
+        QCOMPARE(result.frame, picture);
+        QCOMPARE(result.symbols.size(), 2);
+        QCOMPARE(result.outlines.size(), 2);
+        for (qsizetype i = 0; i < result.symbols.size(); ++i) {
+            const bool isLeft = result.symbols[i].data == QLatin1String("KORVANE-LEFT");
+            QVERIFY(isLeft || result.symbols[i].data == QLatin1String("KORVANE-RIGHT"));
+            const QRect placed = isLeft ? QRect(QPoint(20, 40), left.size()) : QRect(QPoint(480, 60), right.size());
+            QVERIFY2(placed.contains(result.outlines[i].boundingRect()), qPrintable(result.symbols[i].data));
+            // The outline spans most of the code, not a point of it.
+            QVERIFY(result.outlines[i].boundingRect().width() > placed.width() / 2);
+        }
+    }
+}
+
+void TestCodeReader::lumaFromPlanes_data()
+{
+    QTest::addColumn<int>("format");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<int>("height");
+    QTest::addColumn<int>("padding");
+    for (const QVideoFrameFormat::PixelFormat format : directFormats()) {
+        const QString name = QVideoFrameFormat::pixelFormatToString(format);
+        QTest::addRow("%s 7x5, rows padded", qPrintable(name)) << int(format) << 7 << 5 << 13;
+        QTest::addRow("%s 8x4, tight rows", qPrintable(name)) << int(format) << 8 << 4 << 0;
+    }
+}
+
+void TestCodeReader::lumaFromPlanes()
+{
+    QFETCH(int, format);
+    QFETCH(int, width);
+    QFETCH(int, height);
+    QFETCH(int, padding);
+    const auto pixelFormat = QVideoFrameFormat::PixelFormat(format);
+    QVERIFY(LumaPlane::readsDirectly(pixelFormat));
+    const frames::RawFrame frame = frames::raw(pixelFormat, width, height, padding, patternYuv, patternRgb);
+    const QImage luma = lumaOf(frame, pixelFormat, QSize(width, height));
+    QVERIFY2(!luma.isNull(), "no luminance");
+    const QString mismatch = lumaMismatch(luma, pixelFormat, width, height);
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+}
+
+void TestCodeReader::lumaRejectsShortPlanes_data()
+{
+    using F = QVideoFrameFormat;
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<bool>("nullBits");
+    QTest::newRow("NV12 one byte short") << int(F::Format_NV12) << QSize(8, 4) << 8 << 31 << false;
+    QTest::newRow("NV12 padded, last row cut") << int(F::Format_NV12) << QSize(8, 4) << 12 << 12 * 3 + 7 << false;
+    QTest::newRow("NV12 stride below width") << int(F::Format_NV12) << QSize(8, 4) << 7 << 64 << false;
+    QTest::newRow("YUYV stride of one byte a pixel") << int(F::Format_YUYV) << QSize(8, 4) << 8 << 64 << false;
+    QTest::newRow("UYVY last Y sample missing") << int(F::Format_UYVY) << QSize(8, 4) << 16 << 16 * 3 + 15 << false;
+    QTest::newRow("BGRA row a pixel short") << int(F::Format_BGRA8888) << QSize(8, 4) << 28 << 28 * 4 << false;
+    QTest::newRow("P010 one byte a pixel") << int(F::Format_P010) << QSize(8, 4) << 8 << 64 << false;
+    QTest::newRow("no bits") << int(F::Format_NV12) << QSize(8, 4) << 8 << 64 << true;
+    QTest::newRow("zero width") << int(F::Format_NV12) << QSize(0, 4) << 8 << 64 << false;
+    QTest::newRow("negative height") << int(F::Format_NV12) << QSize(8, -4) << 8 << 64 << false;
+    QTest::newRow("negative stride") << int(F::Format_NV12) << QSize(8, 4) << -8 << 64 << false;
+    // Compressed and texture formats have no luminance to take directly.
+    QTest::newRow("JPEG") << int(F::Format_Jpeg) << QSize(8, 4) << 32 << 128 << false;
+    QTest::newRow("no format") << int(F::Format_Invalid) << QSize(8, 4) << 8 << 64 << false;
+}
+
+void TestCodeReader::lumaRejectsShortPlanes()
+{
+    QFETCH(int, format);
+    QFETCH(QSize, size);
+    QFETCH(int, stride);
+    QFETCH(int, bytes);
+    QFETCH(bool, nullBits);
+    // The buffer is exactly `bytes` long on the heap, so a read past it is caught by the sanitisers.
+    const std::unique_ptr<uchar[]> buffer(new uchar[size_t(bytes)]);
+    memset(buffer.get(), 0x80, size_t(bytes));
+    const LumaPlane::Plane plane{nullBits ? nullptr : buffer.get(), stride, bytes};
+    QVERIFY(LumaPlane::fromPlanes(QVideoFrameFormat::PixelFormat(format), size, {&plane, 1}).isNull());
+    QVERIFY(LumaPlane::fromPlanes(QVideoFrameFormat::PixelFormat(format), size, {}).isNull());
+}
+
+void TestCodeReader::lumaFromVideoFrame_data()
+{
+    using F = QVideoFrameFormat;
+    QTest::addColumn<int>("format");
+    QTest::addColumn<QSize>("size");
+    // Qt pads rows of its own frame memory (a 7-pixel NV12 row takes 16 bytes). Odd heights are
+    // left to the table above: Qt 6.4 gives its own 4:2:0 frames of odd height a chroma row too few.
+    for (const F::PixelFormat format : {F::Format_NV12, F::Format_YUV420P, F::Format_YV12, F::Format_YUYV,
+                                        F::Format_UYVY, F::Format_P010, F::Format_BGRA8888, F::Format_ABGR8888}) {
+        const QString name = F::pixelFormatToString(format);
+        QTest::addRow("%s 7x6", qPrintable(name)) << int(format) << QSize(7, 6);
+        QTest::addRow("%s 640x480", qPrintable(name)) << int(format) << QSize(640, 480);
+    }
+}
+
+void TestCodeReader::lumaFromVideoFrame()
+{
+    QFETCH(int, format);
+    QFETCH(QSize, size);
+    const auto pixelFormat = QVideoFrameFormat::PixelFormat(format);
+    const QVideoFrame frame = frames::video(pixelFormat, size.width(), size.height(), patternYuv, patternRgb);
+    QVERIFY(frame.isValid());
+    const QImage luma = LumaPlane::fromVideoFrame(frame);
+    const QString mismatch = lumaMismatch(luma, pixelFormat, size.width(), size.height());
+    QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    // The frame is left unmapped for whoever shows it next.
+    QVERIFY(!frame.isMapped());
+}
+
+void TestCodeReader::syntheticSourceThroughWorker_data()
+{
+    using F = QVideoFrameFormat;
+    QTest::addColumn<int>("format");
+    QTest::newRow("images") << int(F::Format_Invalid);
+    QTest::newRow("NV12 frames") << int(F::Format_NV12);
+    QTest::newRow("YUV420P frames") << int(F::Format_YUV420P);
+    QTest::newRow("YUYV frames") << int(F::Format_YUYV);
+    QTest::newRow("UYVY frames") << int(F::Format_UYVY);
+}
+
+void TestCodeReader::syntheticSourceThroughWorker()
+{
+    QFETCH(int, format);
+    // A camera-sized noisy frame with a code, taken the camera's way: frame -> luminance -> worker.
+    const QString payload = QStringLiteral("1012000087654321");
+    SyntheticFrameSource source({codeFrame(payload)}, 30);
+    QVERIFY(source.setPixelFormat(QVideoFrameFormat::PixelFormat(format)));
+    DecodeWorker worker;
+    QList<CapturedFrame> captured;
+    connect(&source, &FrameSource::frameCaptured, this, [&](const CapturedFrame &frame) {
+        captured.append(frame);
+        worker.submitFrame(frame.luma);
+    });
+    QStringList read;
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
+        for (const DecodedSymbol &symbol : qrSymbols(symbols))
+            read.append(DataCrypto::decipherCode(symbol.data).value_or(QString()));
+    });
+
+    source.start();
+    QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, 30000);
+    QCOMPARE(read.first(), payload);
+    const CapturedFrame &first = captured.first();
+    QCOMPARE(first.size(), QSize(kFrameWidth, kFrameHeight));
+    QCOMPARE(first.video.isValid(), format != QVideoFrameFormat::Format_Invalid);
+    QCOMPARE(first.image.isNull(), format != QVideoFrameFormat::Format_Invalid);
+    QVERIFY(!first.still);
+    source.stop();
+}
+
+void TestCodeReader::syntheticSourceStartStop()
+{
+    QImage white(64, 48, QImage::Format_Grayscale8);
+    white.fill(255);
+    QImage black(64, 48, QImage::Format_Grayscale8);
+    black.fill(0);
+    SyntheticFrameSource source({white, black}, 200);
+    QList<int> greys;
+    connect(&source, &FrameSource::frameCaptured, this,
+            [&](const CapturedFrame &frame) { greys.append(frame.luma.constScanLine(0)[0]); });
+
+    // Nothing before start(), nothing while stopped or unavailable.
+    QTest::qWait(30);
+    QVERIFY(greys.isEmpty());
+    source.start();
+    QTRY_VERIFY(greys.size() >= 3);
+    QCOMPARE(greys.mid(0, 3), (QList<int>{255, 0, 255})); // the images in turn, round again
+    source.stop();
+    QVERIFY(!source.isActive());
+    qsizetype seen = greys.size();
+    QTest::qWait(30);
+    QCOMPARE(greys.size(), seen);
+
+    QSignalSpy availability(&source, &FrameSource::availableChanged);
+    source.start();
+    source.setAvailable(false);
+    QCOMPARE(availability.size(), 1);
+    QCOMPARE(availability.first().first().toBool(), false);
+    seen = greys.size();
+    QTest::qWait(30);
+    QCOMPARE(greys.size(), seen);
+    source.setAvailable(true);
+    QTRY_VERIFY(greys.size() > seen);
+    QCOMPARE(availability.size(), 2);
+
+    QVERIFY(!source.setPixelFormat(QVideoFrameFormat::Format_Jpeg));
+    QCOMPARE(source.pixelFormat(), QVideoFrameFormat::Format_Invalid);
+}
+
+void TestCodeReader::imageFileSource()
+{
+    // A PNG made by korvane-code, decoded once per start as a still picture.
+    const QString png = m_dir.filePath(QStringLiteral("image-source.png"));
+    const Run made = runTool({QStringLiteral("encode"), QStringLiteral("1009ZX000000555"), QStringLiteral("--png"), png});
+    QCOMPARE(made.exitCode, 0);
+    const QString qrText = made.out.trimmed();
+
+    ImageFileFrameSource source(png);
+    QVERIFY(source.isAvailable());
+    QCOMPARE(source.path(), png);
+    DecodeWorker worker;
+    QList<CapturedFrame> captured;
+    connect(&source, &FrameSource::frameCaptured, this, [&](const CapturedFrame &frame) {
+        captured.append(frame);
+        worker.submitStill(frame.luma);
+    });
+    QList<DecodeResult> results;
+    connect(&worker, &DecodeWorker::frameRead, this, [&](const DecodeResult &result) { results.append(result); });
+
+    source.start();
+    QVERIFY(captured.isEmpty()); // delivered from the event loop, not inside start()
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
+    QCOMPARE(captured.size(), 1);
+    QVERIFY(captured.first().still);
+    QCOMPARE(captured.first().image.size(), source.image().size());
+    QCOMPARE(results.first().symbols.size(), 1);
+    QCOMPARE(results.first().symbols.first().data, qrText);
+
+    // Started again: read again. Started twice, or stopped before the event loop ran: once, or not.
+    source.start();
+    source.stop();
+    source.start();
+    source.start();
+    QTRY_COMPARE_WITH_TIMEOUT(results.size(), 2, 30000);
+    source.stop();
+    source.start();
+    source.stop();
+    QTest::qWait(50);
+    QCOMPARE(captured.size(), 2);
+    QCOMPARE(results.size(), 2);
+}
+
+void TestCodeReader::imageFileSourceUnreadable()
+{
+    const QString notAnImage = m_dir.filePath(QStringLiteral("source-text.png"));
+    QFile file(notAnImage);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("not an image\n");
+    file.close();
+    for (const QString &path : {notAnImage, m_dir.filePath(QStringLiteral("source-missing.png"))}) {
+        ImageFileFrameSource source(path);
+        QVERIFY(!source.isAvailable());
+        QSignalSpy frames(&source, &FrameSource::frameCaptured);
+        source.start();
+        QTest::qWait(20);
+        QCOMPARE(frames.size(), 0);
+        source.stop();
+    }
 }
 
 void TestCodeReader::toolRoundTrip_data()

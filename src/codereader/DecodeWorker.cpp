@@ -3,12 +3,14 @@
 #include "FrameDecoder.h"
 
 #include <QMutexLocker>
+#include <QPointer>
 
 #include <utility>
 
 DecodeWorker::DecodeWorker(QObject *parent)
     : QObject(parent)
     , m_decoder(std::make_unique<FrameDecoder>(FrameDecoder::Mode::Video))
+    , m_stillDecoder(std::make_unique<FrameDecoder>(FrameDecoder::Mode::Still))
 {
     m_thread.setObjectName(QStringLiteral("code-decoder"));
     m_context = new QObject;
@@ -33,6 +35,16 @@ void DecodeWorker::submitFrame(const QImage &grey)
         return;
     Frame frame;
     frame.image = grey;
+    submit(std::move(frame));
+}
+
+void DecodeWorker::submitStill(const QImage &image)
+{
+    if (image.isNull())
+        return;
+    Frame frame;
+    frame.image = image;
+    frame.still = true;
     submit(std::move(frame));
 }
 
@@ -71,6 +83,12 @@ void DecodeWorker::reset()
     m_resetPending = true;
 }
 
+bool DecodeWorker::isCurrent(quint64 generation)
+{
+    QMutexLocker lock(&m_mutex);
+    return generation == m_generation;
+}
+
 void DecodeWorker::drain()
 {
     for (;;) {
@@ -89,24 +107,28 @@ void DecodeWorker::drain()
         if (resetCache)
             m_decoder->resetCache();
 
-        const QList<DecodedSymbol> symbols = frame.image.isNull()
-            ? m_decoder->decode(frame.bytes, frame.width, frame.height, frame.stride)
-            : m_decoder->decode(frame.image);
+        FrameDecoder &decoder = frame.still ? *m_stillDecoder : *m_decoder;
+        DecodeResult result;
+        result.symbols = frame.image.isNull() ? decoder.decode(frame.bytes, frame.width, frame.height, frame.stride)
+                                              : decoder.decode(frame.image);
+        result.outlines = decoder.lastOutlines();
+        result.frame = std::move(frame.image);
+        result.still = frame.still;
         ++m_decoded;
 
         // Queued to this object: dropped by Qt if it is destroyed before the call runs.
         QMetaObject::invokeMethod(
             this,
-            [this, symbols, generation = frame.generation] {
-                bool current = false;
-                {
-                    QMutexLocker lock(&m_mutex);
-                    current = generation == m_generation;
-                }
-                // A frame submitted before the last reset() reports nothing.
-                if (current && !symbols.isEmpty())
-                    emit symbolsDecoded(symbols);
-                emit frameDecoded();
+            [this, result = std::move(result), generation = frame.generation] {
+                // A frame submitted before the last reset() reports nothing; a receiver may reset,
+                // or delete this worker, from inside either signal.
+                const QPointer<DecodeWorker> self(this);
+                if (isCurrent(generation))
+                    emit frameRead(result);
+                if (self && !result.symbols.isEmpty() && isCurrent(generation))
+                    emit symbolsDecoded(result.symbols);
+                if (self)
+                    emit frameDecoded();
             },
             Qt::QueuedConnection);
     }

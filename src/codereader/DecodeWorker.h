@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DecodeResult.h"
 #include "DecodedSymbol.h"
 
 #include <QByteArray>
@@ -33,6 +34,9 @@ public:
     // implicitly shared); the caller must not write into the buffer afterwards.
     void submitFrame(const QImage &grey);
     void submitFrame(const QByteArray &y800, int width, int height, int stride);
+    // A still picture (an image file): decoded without the video cache, so every symbol in it is
+    // reported at once, every time. It takes the same waiting slot as camera frames.
+    void submitStill(const QImage &image);
 
     // Starts over, e.g. when the reader is started again: codes already reported are reported
     // again, the waiting frame is dropped, and frames submitted before this call report nothing
@@ -44,6 +48,9 @@ public:
     quint64 droppedFrames() const { return m_dropped.load(); }
 
 signals:
+    // Emitted on this object's thread for every frame submitted since the last reset(), symbols or
+    // not, before the two signals below.
+    void frameRead(const DecodeResult &result);
     // Emitted on this object's thread, only for frames that yielded symbols.
     void symbolsDecoded(const QList<DecodedSymbol> &symbols);
     // Emitted on this object's thread after every decoded frame (symbols or not).
@@ -58,14 +65,17 @@ private:
         int height = 0;
         int stride = 0;
         quint64 generation = 0;
+        bool still = false;
     };
 
     void submit(Frame frame);
     void drain(); // runs on the worker thread
+    bool isCurrent(quint64 generation);
 
     QThread m_thread;
     QObject *m_context = nullptr; // lives on m_thread; queued work runs in its context
     std::unique_ptr<FrameDecoder> m_decoder; // used only on m_thread
+    std::unique_ptr<FrameDecoder> m_stillDecoder; // used only on m_thread
 
     QMutex m_mutex;
     std::optional<Frame> m_pending; // guarded by m_mutex

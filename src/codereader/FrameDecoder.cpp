@@ -36,6 +36,7 @@ void FrameDecoder::resetCache()
 
 QList<DecodedSymbol> FrameDecoder::decode(const uchar *y800, int width, int height, int stride)
 {
+    m_outlines.clear();
     if (!y800 || width <= 0 || height <= 0 || stride < width)
         return {};
     if (stride == width)
@@ -50,6 +51,7 @@ QList<DecodedSymbol> FrameDecoder::decode(const uchar *y800, int width, int heig
 
 QList<DecodedSymbol> FrameDecoder::decode(const QByteArray &y800, int width, int height, int stride)
 {
+    m_outlines.clear();
     if (width <= 0 || height <= 0 || stride < width)
         return {};
     // The last row needs only `width` bytes, so a tightly cut buffer is accepted.
@@ -60,6 +62,7 @@ QList<DecodedSymbol> FrameDecoder::decode(const QByteArray &y800, int width, int
 
 QList<DecodedSymbol> FrameDecoder::decode(const QImage &image)
 {
+    m_outlines.clear();
     if (image.isNull())
         return {};
     if (image.format() == QImage::Format_Grayscale8)
@@ -84,25 +87,34 @@ QList<DecodedSymbol> FrameDecoder::scanPacked(const uchar *y800, int width, int 
         const auto length = qsizetype(zbar::zbar_symbol_get_data_length(symbol));
         symbols.append({QString::fromUtf8(zbar::zbar_get_symbol_name(zbar::zbar_symbol_get_type(symbol))),
                         QString::fromUtf8(data, length)});
+        QPolygon outline;
+        const unsigned corners = zbar::zbar_symbol_get_loc_size(symbol);
+        for (unsigned i = 0; i < corners; ++i)
+            outline.append(QPoint(zbar::zbar_symbol_get_loc_x(symbol, i), zbar::zbar_symbol_get_loc_y(symbol, i)));
+        m_outlines.append(outline);
     }
     return symbols;
 }
 
-std::optional<QList<DecodedSymbol>> FrameDecoder::decodeImageFile(const QString &path)
+QImage FrameDecoder::loadImageFile(const QString &path)
 {
     QImageReader reader(path);
     QImage image = reader.read();
+    if (image.isNull() || !image.hasAlphaChannel())
+        return image;
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter painter(&flat);
+    painter.drawImage(0, 0, image);
+    painter.end();
+    return flat;
+}
+
+std::optional<QList<DecodedSymbol>> FrameDecoder::decodeImageFile(const QString &path)
+{
+    const QImage image = loadImageFile(path);
     if (image.isNull())
         return std::nullopt;
-    if (image.hasAlphaChannel()) {
-        // Transparent pixels would turn black in grey; lay the image on white as it is shown.
-        QImage flat(image.size(), QImage::Format_RGB32);
-        flat.fill(Qt::white);
-        QPainter painter(&flat);
-        painter.drawImage(0, 0, image);
-        painter.end();
-        image = flat;
-    }
     FrameDecoder decoder(Mode::Still);
     return decoder.decode(image);
 }

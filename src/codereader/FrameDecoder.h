@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QList>
+#include <QPolygon>
 #include <QString>
 
 #include <memory>
@@ -35,11 +36,18 @@ public:
     // Format_Grayscale8 is scanned as it is; other formats are converted to grey first.
     QList<DecodedSymbol> decode(const QImage &image);
 
+    // Where each symbol of the last decode() lies in the frame (pixel corners as zbar found
+    // them), in the order of the symbols returned.
+    const QList<QPolygon> &lastOutlines() const { return m_outlines; }
+
     // Forgets the codes seen so far (Video mode), e.g. when the reader starts again.
     void resetCache();
 
     // Loads a PNG or JPEG file and decodes it as a still image; absent when the file cannot be read.
     static std::optional<QList<DecodedSymbol>> decodeImageFile(const QString &path);
+    // Loads an image file as it is shown: transparent parts laid on white (they would turn black
+    // in grey). Null when the file cannot be read.
+    static QImage loadImageFile(const QString &path);
 
 private:
     QList<DecodedSymbol> scanPacked(const uchar *y800, int width, int height);
@@ -47,4 +55,5 @@ private:
     Mode m_mode;
     struct Scanner;
     std::unique_ptr<Scanner> m_scanner;
+    QList<QPolygon> m_outlines;
 };
