@@ -219,6 +219,64 @@ def used_up_stamp():
                          'font-weight="bold" fill="#dc4437">已用完</text></g>')
 
 
+def settings_icon(glyph, colour):
+    """A settings row's icon: a white drawing on a small rounded square of the row's colour."""
+    line = 'fill="none" stroke="#ffffff" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round"'
+    return svg(24, 24, f'<rect width="24" height="24" rx="5.5" fill="{colour}"/>' + glyph.format(line=line))
+
+
+SETTINGS_ICONS = {  # "SetUpCell_" + section and row: the shop's QR code, feedback, about, password, sign out
+    "00": ('<rect x="5" y="5" width="5.5" height="5.5" rx="1" {line}/>'
+           '<rect x="13.5" y="5" width="5.5" height="5.5" rx="1" {line}/>'
+           '<rect x="5" y="13.5" width="5.5" height="5.5" rx="1" {line}/>'
+           '<rect x="14" y="14" width="2" height="2" fill="#ffffff"/>'
+           '<rect x="17" y="17" width="2" height="2" fill="#ffffff"/>'
+           '<rect x="17" y="14" width="2" height="2" fill="#ffffff"/>', BLUE),
+    "10": ('<path d="M5 6.5 Q5 5 6.5 5 H17.5 Q19 5 19 6.5 V14 Q19 15.5 17.5 15.5 H11 L7.5 18.8 V15.5 H6.5 '
+           'Q5 15.5 5 14 Z" {line}/><path d="M8.5 9 H15.5 M8.5 12 H13" {line}/>', "#f0821e"),
+    "11": ('<circle cx="12" cy="12" r="7" {line}/><path d="M12 11 V16" {line}/>'
+           '<circle cx="12" cy="8.2" r="1.1" fill="#ffffff"/>', "#34a853"),
+    "20": ('<rect x="6.5" y="11" width="11" height="8" rx="1.6" {line}/>'
+           '<path d="M9 11 V8.5 Q9 5.5 12 5.5 Q15 5.5 15 8.5 V11" {line}/>'
+           '<circle cx="12" cy="15" r="1.2" fill="#ffffff"/>', "#8e5bd1"),
+    "21": ('<path d="M8.6 7.8 A6.2 6.2 0 1 0 15.4 7.8" {line}/><path d="M12 5 V12" {line}/>', "#dc4437"),
+}
+
+
+def password_background():
+    """The white card behind the three password fields: a lock before each, hairlines between."""
+    grey = "#a8a8ad"
+    line = f'fill="none" stroke="{grey}" stroke-width="1.6" stroke-linecap="round" stroke-linejoin="round"'
+    locks = "".join(f'<rect x="13" y="{y + 18}" width="14" height="11" rx="2" {line}/>'
+                    f'<path d="M16 {y + 18} V{y + 14.5} Q16 {y + 10.5} 20 {y + 10.5} Q24 {y + 10.5} 24 {y + 14.5} '
+                    f'V{y + 18}" {line}/><circle cx="20" cy="{y + 23.5}" r="1.4" fill="{grey}"/>'
+                    for y in (0, 44, 88))
+    return svg(290, 132, '<rect x="0.5" y="0.5" width="289" height="131" rx="6" fill="#ffffff" '
+                         'stroke="#d9d9de" stroke-width="1"/>'
+                         '<rect x="40" y="43.5" width="250" height="1" fill="#e3e3e8"/>'
+                         '<rect x="40" y="87.5" width="250" height="1" fill="#e3e3e8"/>' + locks)
+
+
+def about_background(width, height):
+    """Behind the about page: a pale wash of the brand blue, a road and a car at the foot."""
+    return svg(width, height, '<defs><linearGradient id="wash" x1="0" y1="0" x2="0" y2="1">'
+                              '<stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#e4f0fa"/>'
+                              '</linearGradient></defs>'
+                              f'<rect width="{width}" height="{height}" fill="url(#wash)"/>'
+                              f'<rect y="{height - 22}" width="{width}" height="3" fill="{BLUE}" fill-opacity="0.12"/>'
+                              + car(width - 150, height - 78, 1.1, "#d3e4f3"))
+
+
+def app_icon():
+    """The program's icon: the launch picture's car and drop on a rounded square of the brand blue."""
+    return svg(120, 120, '<defs><linearGradient id="icon" x1="0" y1="0" x2="0" y2="1">'
+                         f'<stop offset="0" stop-color="{BLUE_LIGHT}"/><stop offset="1" stop-color="{BLUE_DARK}"/>'
+                         '</linearGradient></defs>'
+                         '<rect width="120" height="120" rx="26" fill="url(#icon)"/>'
+                         + drop(60, 34, 20, "#ffffff", 0.95)
+                         + car(22, 58, 0.63, "#ffffff"))
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
     images = {
@@ -241,6 +299,12 @@ def main():
     for number in TABS:
         images[f"tabbar_{number}_1"] = tab(number, False)
         images[f"tabbar_{number}_2"] = tab(number, True)
+    for place, (glyph, colour) in SETTINGS_ICONS.items():
+        images[f"SetUpCell_{place}"] = settings_icon(glyph, colour)
+    images["password_backgroundimage"] = password_background()
+    images["aboutBackgroundImage_iPhone5"] = about_background(320, 504)
+    images["aboutBackgroundImage_iPhone4"] = about_background(320, 416)
+    images["120Icon"] = app_icon()
     for name, text in images.items():
         (OUT / f"{name}.svg").write_text(text, encoding="utf-8")
     print(f"wrote {len(images)} images to {OUT.relative_to(ROOT)}")

@@ -6,6 +6,7 @@
 #include "DataModel.h"
 #include "KorvaneResources.h"
 #include "SimFixture.h"
+#include "TableView.h"
 #include "LoginViewController.h"
 #include "NavigationController.h"
 #include "UiHarness.h"
@@ -106,6 +107,28 @@ inline QString screenshotPath(const QString& name)
 inline void settle()
 {
     harness::spin(450);
+}
+
+// The forms of every request the simulator received at path, oldest first.
+inline QList<QJsonObject> formsSentTo(const SimFixture& sim, const QString& path)
+{
+    QList<QJsonObject> forms;
+    for (const QJsonValue& r : sim.requests())
+        if (r[QStringLiteral("path")].toString() == path)
+            forms << r[QStringLiteral("form")].toObject();
+    return forms;
+}
+
+// A person's tap on a row of a list, scrolled into view first; false when the row has no cell.
+inline bool tapRow(uikit::TableView* table, const uikit::IndexPath& indexPath)
+{
+    table->scrollToRowAtIndexPath(indexPath, uikit::TableView::ScrollPositionNone, false);
+    uikit::TableViewCell* cell = table->cellForRowAtIndexPath(indexPath);
+    if (!cell)
+        return false;
+    QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+    QCoreApplication::processEvents();
+    return true;
 }
 
 } // namespace shelltest
