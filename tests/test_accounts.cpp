@@ -547,6 +547,14 @@ private slots:
             QVERIFY(login->view()->isVisible());
             QCOMPARE(presentedStack(window())->view()->geometry(), window()->rect());
             harness::screenshot(window(), screenshotPath(QStringLiteral("accounts-after-logout.png")));
+
+            // Keys at the login screen never reach the list beneath it.
+            QVERIFY(!settings()->tableView->hasFocus());
+            for (int key : {Qt::Key_Up, Qt::Key_Return, Qt::Key_Down, Qt::Key_Return})
+                pressKey(key);
+            harness::spin(100);
+            QCOMPARE(harness::alertCount(), 0);
+            QCOMPARE(settingsStack()->viewControllers().size(), 1);
         }
     }
 

@@ -164,6 +164,9 @@ void SetUpViewController::logout()
     session->setCodePicUrl(QString());
     session->setUserIsLogin(false);
 
+    // The list under the login screen must not keep the keys: Enter there would open its rows.
+    if (tableView)
+        tableView->clearFocus();
     // Over the whole root of tabs, which stays beneath until the next login replaces it.
     uikit::ViewController* presenter = this;
     if (uikit::TabBarController* tabs = tabBarController())
