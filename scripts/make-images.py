@@ -277,6 +277,35 @@ def app_icon():
                          + car(22, 58, 0.63, "#ffffff"))
 
 
+def scan_overlay(height):
+    """Darkens the camera picture around the scanning window and marks the window's corners."""
+    x0, y0, x1, y1 = 40, 55, 280, 312
+    shade = (f'<path fill-rule="evenodd" fill="#000000" fill-opacity="0.45" '
+             f'd="M0 0 H320 V{height} H0 Z M{x0} {y0} V{y1} H{x1} V{y0} Z"/>')
+    corner = f'fill="none" stroke="{BLUE_LIGHT}" stroke-width="4" stroke-linecap="square"'
+    corners = (f'<path {corner} d="M{x0} {y0 + 22} V{y0} H{x0 + 22}"/>'
+               f'<path {corner} d="M{x1 - 22} {y0} H{x1} V{y0 + 22}"/>'
+               f'<path {corner} d="M{x0} {y1 - 22} V{y1} H{x0 + 22}"/>'
+               f'<path {corner} d="M{x1 - 22} {y1} H{x1} V{y1 - 22}"/>')
+    frame = f'<rect x="{x0}" y="{y0}" width="{x1 - x0}" height="{y1 - y0}" fill="none" stroke="#ffffff" stroke-opacity="0.5"/>'
+    hint = (f'<text x="160" y="{y1 + 34}" text-anchor="middle" font-family="{FONT}" font-size="14" '
+            'fill="#ffffff">将二维码放入框内，即可自动扫描</text>')
+    return svg(320, height, shade + frame + corners + hint)
+
+
+def scanning_line():
+    """The line that sweeps the scanning window: bright in the middle, fading to both ends."""
+    return svg(200, 13, '<defs><linearGradient id="l" x1="0" y1="0" x2="1" y2="0">'
+                        f'<stop offset="0" stop-color="{BLUE_LIGHT}" stop-opacity="0"/>'
+                        f'<stop offset="0.5" stop-color="{BLUE_LIGHT}" stop-opacity="1"/>'
+                        f'<stop offset="1" stop-color="{BLUE_LIGHT}" stop-opacity="0"/></linearGradient>'
+                        '<radialGradient id="g" cx="0.5" cy="0.5" r="0.5">'
+                        f'<stop offset="0" stop-color="{BLUE_LIGHT}" stop-opacity="0.35"/>'
+                        f'<stop offset="1" stop-color="{BLUE_LIGHT}" stop-opacity="0"/></radialGradient></defs>'
+                        '<ellipse cx="100" cy="6.5" rx="100" ry="6.5" fill="url(#g)"/>'
+                        '<rect x="0" y="5.5" width="200" height="2" fill="url(#l)"/>')
+
+
 def main():
     OUT.mkdir(parents=True, exist_ok=True)
     images = {
@@ -295,6 +324,9 @@ def main():
         "Consume_Other": section_header("其他服务", GREY),
         "Consume_XC": tile_placeholder(),
         "Consume_No_Source_A": used_up_stamp(),
+        "TwoDimensionalBack": scan_overlay(568 - 64 - 49),
+        "TwoDimensionalViewBackiPhone4": scan_overlay(480 - 64 - 49),
+        "Scanningline": scanning_line(),
     }
     for number in TABS:
         images[f"tabbar_{number}_1"] = tab(number, False)

@@ -1,14 +1,566 @@
 #include "TwoDimensionalViewController.h"
 
+#include "Button.h"
+#include "CodePayload.h"
+#include "DataCrypto.h"
+#include "DataModel.h"
+#include "DictionaryHelper.h"
+#include "DirectConsumePost.h"
+#include "Dispatch.h"
+#include "FrameDecoder.h"
+#include "KVWAAlertView.h"
+#include "KVWAReminderClass.h"
+#include "KVWASelectServiceAViewController.h"
+#include "Log.h"
+#include "ModalOverlay.h"
+#include "NavigationController.h"
+#include "OrderCheck.h"
+#include "OrderDetailsViewController.h"
+#include "OrderStatus.h"
+#include "QiaoliServicesViewController.h"
+#include "Request.h"
+#include "Resources.h"
+#include "ScannerGun.h"
+#include "SelectServiceViewController.h"
+#include "ServerConfig.h"
+#include "ZBarReaderView.h"
+#include "tooles.h"
+
+#include <QApplication>
+#include <QDropEvent>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
+#include <QShortcut>
+#include <QSoundEffect>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+
+const QString kSuccess = QStringLiteral("SUCCESS");
+constexpr int kBarHeight = 64;
+constexpr int kTabBarHeight = 49;
+constexpr int kLineTop = 65;
+constexpr int kLineBottom = 290;
+constexpr int kLineStep = 15;
+
+QString describe(const QJsonObject& reply)
+{
+    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented));
+}
+
+bool isImageFile(const QString& path)
+{
+    const QString lower = path.toLower();
+    return lower.endsWith(QLatin1String(".png")) || lower.endsWith(QLatin1String(".jpg"))
+        || lower.endsWith(QLatin1String(".jpeg")) || lower.endsWith(QLatin1String(".bmp"));
+}
+
+} // namespace
 
 TwoDimensionalViewController::TwoDimensionalViewController(QObject* parent)
     : BasicViewController(parent)
 {
 }
 
+TwoDimensionalViewController::~TwoDimensionalViewController()
+{
+    stopScanLine();
+    KVLog(QStringLiteral("释放"));
+}
+
+// ---- building -------------------------------------------------------------------------------
+
 void TwoDimensionalViewController::viewDidLoad()
 {
     BasicViewController::viewDidLoad();
     Nav_title->setText(QStringLiteral("二维码扫描"));
+    upOrdown = false;
+    QWidget* v = view();
+
+    zBarReaderView = new ZBarReaderView(v);
+    zBarReaderView->setReaderDelegate(this);
+    zBarReaderView->setTracksSymbols(false);
+    zBarReaderView->setTorchMode(ZBarReaderView::TorchMode::Off);
+
+    // The overlay fits the area between the bars; a short screen has its own picture.
+    const QSize screen = v->window() ? v->window()->size() : QSize(320, 568);
+    m_overlay = new QLabel(v);
+    m_overlay->setPixmap(uikit::imageNamed(screen.height() > 480 ? QStringLiteral("TwoDimensionalBack")
+                                                                 : QStringLiteral("TwoDimensionalViewBackiPhone4")));
+    m_overlay->setScaledContents(true);
+    m_overlay->setAttribute(Qt::WA_TransparentForMouseEvents);
+
+    line = new QLabel(v);
+    line->setPixmap(uikit::imageNamed(QStringLiteral("Scanningline")));
+    line->setScaledContents(true);
+    line->setAttribute(Qt::WA_TransparentForMouseEvents);
+    line->setGeometry((v->width() - 200) / 2, kLineTop, 200, 13);
+
+    imageButton = new uikit::Button(QStringLiteral("从图片识别"), v);
+    imageButton->setFocusPolicy(Qt::TabFocus);
+    imageButton->setAutoDefault(true);
+    imageButton->setStyleSheet(QStringLiteral(
+        "QPushButton { border: 1px solid rgba(255,255,255,0.7); border-radius: 16px; color: white;"
+        " font-size: 14px; background: rgba(0,0,0,0.35); padding: 0 14px; }"
+        "QPushButton:pressed, QPushButton:focus { background: rgba(56,144,209,0.8); }"));
+    connect(imageButton, &QPushButton::clicked, this, &TwoDimensionalViewController::chooseImageFile);
+    auto* open = new QShortcut(QKeySequence::Open, v, this, &TwoDimensionalViewController::chooseImageFile);
+    open->setContext(Qt::WidgetWithChildrenShortcut);
+    v->setAcceptDrops(true);
+    v->installEventFilter(this);
+
+    viewDidLayoutSubviews();
+    startScan();
+
+    const QUrl sound = uikit::soundNamed(QStringLiteral("qrcode_found"), QStringLiteral("wav"));
+    if (!sound.isEmpty()) {
+        m_sound = new QSoundEffect(this);
+        m_sound->setSource(sound);
+    }
+}
+
+void TwoDimensionalViewController::viewDidLayoutSubviews()
+{
+    if (!zBarReaderView)
+        return;
+    QWidget* v = view();
+    zBarReaderView->setGeometry(v->rect());
+    const int overlayHeight = v->window() ? v->window()->height() - kBarHeight - kTabBarHeight : v->height();
+    m_overlay->setGeometry(0, 0, v->width(), qMin(v->height(), qMax(0, overlayHeight)));
+    line->move((v->width() - line->width()) / 2, line->y());
+    const int w = qMin(160, v->width() - 40);
+    imageButton->setGeometry((v->width() - w) / 2, qMax(0, m_overlay->height() - 56), w, 32);
+}
+
+// ---- appearing ------------------------------------------------------------------------------
+
+void TwoDimensionalViewController::viewWillAppear(bool animated)
+{
+    BasicViewController::viewWillAppear(animated);
+    zBarReaderView->start();
+    KVLog(QStringLiteral("1111111"));
+    startScan();
+}
+
+void TwoDimensionalViewController::viewDidAppear(bool animated)
+{
+    BasicViewController::viewDidAppear(animated);
+    // A scanner gun is a keyboard: its bursts are read while this screen is shown.
+    uikit::ScannerGun::instance()->listen(this, view()->window(), [this](const QString& text) { readScannerBurst(text); });
+}
+
+void TwoDimensionalViewController::viewWillDisappear(bool animated)
+{
+    BasicViewController::viewWillDisappear(animated);
+    KVLog(QStringLiteral("viewWillDisappear"));
+    zBarReaderView->stop();
+    stopScanLine();
+    uikit::ScannerGun::instance()->stopListening(this);
+}
+
+void TwoDimensionalViewController::viewDidDisappear(bool animated)
+{
+    BasicViewController::viewDidDisappear(animated);
+    KVLog(QStringLiteral("2222222"));
+}
+
+// ---- the scanning line ----------------------------------------------------------------------
+
+void TwoDimensionalViewController::startScan()
+{
+    // The flag is taken before the thread exists, so a second call cannot start a second one.
+    if (m_lineRunning.exchange(true))
+        return;
+    QPointer<TwoDimensionalViewController> self(this);
+    m_lineThread = QThread::create([self] {
+        // Ticks are counted here and each one is handed to the main thread, which moves the line.
+        QTimer timer;
+        bool first = true;
+        QObject::connect(&timer, &QTimer::timeout, [&timer, &first, self] {
+            if (first) {
+                first = false;
+                timer.setInterval(kLineStepMs);
+            }
+            QMetaObject::invokeMethod(qApp, [self] {
+                if (self && self->isScanLineRunning())
+                    self->lineAnimation();
+            }, Qt::QueuedConnection);
+        });
+        timer.start(kLineFirstStepMs);
+        QEventLoop loop;   // ends when the thread is told to quit
+        loop.exec();
+    });
+    m_lineThread->setObjectName(QStringLiteral("scanning line"));
+    m_lineThread->start();
+}
+
+void TwoDimensionalViewController::stopScanLine()
+{
+    if (!m_lineThread) {
+        m_lineRunning = false;
+        return;
+    }
+    m_lineThread->quit();
+    m_lineThread->wait();
+    delete m_lineThread;
+    m_lineThread = nullptr;
+    m_lineRunning = false;
+}
+
+void TwoDimensionalViewController::lineAnimation()
+{
+    QRect frame = line->geometry();
+    if (!upOrdown) {
+        frame.moveTop(frame.top() + kLineStep);
+        if (frame.top() + 8 > kLineBottom)
+            upOrdown = true;
+    } else {
+        frame.moveTop(frame.top() - kLineStep);
+        if (frame.top() - 8 < kLineTop)
+            upOrdown = false;
+    }
+    line->setGeometry(frame);
+}
+
+void TwoDimensionalViewController::zBarReaderViewstart()
+{
+    zBarReaderView->start();
+}
+
+void TwoDimensionalViewController::resumeScanning()
+{
+    // The line moves again at once, the camera half a second later.
+    uikit::afterDelay(this, 0.5, [this] { zBarReaderViewstart(); });
+    startScan();
+}
+
+void TwoDimensionalViewController::resumeAfterTopAlert()
+{
+    if (uikit::AlertView* alert = uikit::AlertView::topAlert())
+        connect(alert, &uikit::AlertView::clicked, this, [this] { resumeScanning(); });
+    else
+        resumeScanning();
+}
+
+// ---- reading --------------------------------------------------------------------------------
+
+void TwoDimensionalViewController::readerViewDidReadSymbols(ZBarReaderView*, const QList<DecodedSymbol>& symbols,
+                                                            const QImage&)
+{
+    if (symbols.isEmpty())
+        return;
+    readText(symbols.first().data);
+}
+
+void TwoDimensionalViewController::readText(const QString& symbolText)
+{
+    if (!symbolText.isEmpty()) {
+        // Any code makes the sound, ours or not, before it is deciphered.
+        if (m_sound)
+            m_sound->play();
+        emit foundSoundPlayed();
+    }
+    KVLog(QStringLiteral("解密前 ＝ %1").arg(symbolText));
+    const QString text = DataCrypto::decipherCode(symbolText).value_or(QString());
+    // Every read stops the reader and the line, whatever follows.
+    zBarReaderView->stop();
+    stopScanLine();
+    if (text.isEmpty()) {
+        uikit::AlertView* alert = KVWAReminderClass::showAlertViewWithTitle(QString(), QStringLiteral("二维码格式不正确"),
+                                                                            this, false);
+        alert->setTag(MessageAlertTag);
+        return;
+    }
+    KVLog(QStringLiteral("decryptString %1").arg(text));
+    dispatch(text);
+}
+
+void TwoDimensionalViewController::dispatch(const QString& text)
+{
+    const CodePayload payload = CodePayload::classify(text);
+    switch (payload.kind) {
+    case CodePayload::Kind::Account1011:
+    case CodePayload::Kind::Account1012: {
+        orderId = text;
+        auto* screen = new SelectServiceViewController;
+        screen->accountID = text;
+        screen->Source = text.left(4);
+        pushScreen(screen);
+        break;
+    }
+    case CodePayload::Kind::DirectOrder:
+        orderId = text;
+        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
+                                                {QStringLiteral("取消"), QStringLiteral("确认")},
+                                                ConfirmDirectOrderAlertTag, this);
+        break;
+    case CodePayload::Kind::Coupon:
+        orderId = payload.value;
+        checkCoupon();
+        break;
+    case CodePayload::Kind::Customer: {
+        auto* screen = new KVWASelectServiceAViewController;
+        screen->userName = payload.value;
+        pushScreen(screen);
+        break;
+    }
+    case CodePayload::Kind::PlatformOrder:
+        orderId = text;
+        tooles::showHUD(QStringLiteral("正在处理"));
+        checkOrder();
+        break;
+    case CodePayload::Kind::Invalid:
+        showMessage(QStringLiteral("二维码格式不正确"), MessageAlertTag);
+        break;
+    }
+}
+
+void TwoDimensionalViewController::showMessage(const QString& message, int tag)
+{
+    KVWAReminderClass::showAlertWithMessage(message, {QStringLiteral("确定")}, tag, this);
+}
+
+void TwoDimensionalViewController::pushScreen(BasicViewController* screen)
+{
+    screen->NavBackBtn_is_show = true;
+    screen->setHidesBottomBarWhenPushed(true);
+    if (uikit::NavigationController* nav = navigationController())
+        nav->pushViewController(screen, true);
+    else
+        delete screen;
+}
+
+void TwoDimensionalViewController::checkOrder()
+{
+    const QString scanned = orderId;
+    OrderCheck::Outcomes outcomes;
+    outcomes.detailAnswered = [] { tooles::removeHUD(0); };
+    outcomes.detailRefused = [this](const QString& resultDesc) {
+        KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")}, RefusedAlertTag, this);
+    };
+    outcomes.notConsumable = [this](qint64 status) {
+        showMessage(OrderCheck::statusMessage(status, QStringLiteral("请选择正确的二维码")), MessageAlertTag);
+    };
+    outcomes.checked = [this](bool partner) {
+        if (partner) {
+            auto* screen = new QiaoliServicesViewController;
+            screen->orderId = orderId;
+            pushScreen(screen);
+        } else {
+            KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
+                                                    {QStringLiteral("取消"), QStringLiteral("确认")},
+                                                    ConfirmOrderAlertTag, this);
+        }
+    };
+    outcomes.sourceRefused = [this](const QString& resultDesc) { showMessage(resultDesc, MessageAlertTag); };
+    outcomes.detailFailed = [this] { resumeAfterTopAlert(); };
+    outcomes.sourceFailed = [this] { resumeAfterTopAlert(); };
+    OrderCheck::run(orderId, this, [scanned] { return scanned; }, outcomes);
+}
+
+void TwoDimensionalViewController::checkCoupon()
+{
+    QPointer<TwoDimensionalViewController> self(this);
+    Request request;
+    request.post_httpOrderDetailQueryWithOrderId(
+        orderId, ServerConfig::clientBase(), QStringLiteral("orderDetailQuery"),
+        [self](QNetworkReply*, const QJsonValue& responseObject) {
+            if (!self)
+                return;
+            const QJsonObject reply = responseObject.toObject();
+            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+                KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
+                                                        {QStringLiteral("确认")}, RefusedAlertTag, self);
+                return;
+            }
+            if (OrderCheck::isConsumable(OrderStatus::codeOf(reply.value(QStringLiteral("status"))))) {
+                auto* alert = new uikit::AlertView(QStringLiteral("提示"), QStringLiteral("确认使用优惠券"), self,
+                                                   {QStringLiteral("取消"), QStringLiteral("确定")});
+                alert->setTag(ConfirmCouponAlertTag);
+                alert->show();
+            } else {
+                self->showMessage(QStringLiteral("无效的订单"), MessageAlertTag);
+            }
+        },
+        // The employee must be able to scan the next code once the message is read.
+        [self](QNetworkReply*, const RequestError&) {
+            if (self)
+                self->resumeAfterTopAlert();
+        });
+}
+
+void TwoDimensionalViewController::useCoupon()
+{
+    tooles::showHUD(QStringLiteral("正在处理"));
+    QPointer<TwoDimensionalViewController> self(this);
+    Request request;
+    request.post_httpUseOrderWithOrderID(
+        orderId, DataModel::shareDataSource()->userId(), QString(),
+        [self](QNetworkReply*, const QJsonValue& responseObject) {
+            tooles::removeHUD(0);
+            const QJsonObject reply = responseObject.toObject();
+            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
+                KVLog(QStringLiteral("消费成功  %1").arg(describe(reply)));
+                if (self)
+                    self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+                auto* alert = new uikit::AlertView(QStringLiteral("提示"), QStringLiteral("订单消费成功"), self,
+                                                   {QStringLiteral("继续扫描"), QStringLiteral("查看详情")});
+                alert->setTag(ConsumedAlertTag);
+                alert->show();
+                return;
+            }
+            tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
+            if (self)
+                self->resumeAfterTopAlert();
+        },
+        [self](QNetworkReply*, const RequestError&) {
+            tooles::removeHUD(0);
+            if (self)
+                self->resumeAfterTopAlert();
+        });
+}
+
+void TwoDimensionalViewController::consume(int confirmationTag)
+{
+    tooles::showHUD(QStringLiteral("正在处理"));
+    DirectConsumePost::Parameters parameters;
+    parameters.orderId = orderId;
+    if (confirmationTag == ConfirmDirectOrderAlertTag)
+        parameters.replyLogFormat = QStringLiteral("消费 %1");
+    QPointer<TwoDimensionalViewController> self(this);
+    DirectConsumePost::send(
+        parameters,
+        [self](const QJsonObject& reply) {
+            if (self)
+                self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+            tooles::removeHUD(0);
+            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess)
+                KVWAReminderClass::showAlertWithMessage(QStringLiteral("订单消费成功"),
+                                                        {QStringLiteral("继续扫描"), QStringLiteral("查看订单")},
+                                                        ConsumedAlertTag, self);
+            else
+                KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
+                                                        {QStringLiteral("确定")}, RefusedAlertTag, self);
+        },
+        [self](int) {
+            tooles::removeHUD(0);
+            tooles::MsgBox(QStringLiteral("网络异常,请检查网络"));
+            if (self)
+                self->resumeScanning();
+        });
+}
+
+void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
+{
+    switch (alertView->tag()) {
+    case RefusedAlertTag:
+    case MessageAlertTag:
+        if (buttonIndex == 0)
+            resumeScanning();
+        break;
+    case ConfirmOrderAlertTag:
+    case ConfirmDirectOrderAlertTag:
+        if (buttonIndex == 0)
+            resumeScanning();
+        else if (buttonIndex == 1)
+            consume(alertView->tag());
+        break;
+    case ConsumedAlertTag:
+        if (buttonIndex == 0) {
+            resumeScanning();
+        } else if (buttonIndex == 1) {
+            auto* details = new OrderDetailsViewController;
+            details->id_ = _id;
+            details->orderID = orderId;
+            pushScreen(details);
+        }
+        break;
+    case ConfirmCouponAlertTag:
+        if (buttonIndex == 0)
+            resumeScanning();
+        else if (buttonIndex == 1)
+            useCoupon();
+        break;
+    default:
+        break;
+    }
+}
+
+// ---- image files ----------------------------------------------------------------------------
+
+void TwoDimensionalViewController::chooseImageFile()
+{
+    const QString path = QFileDialog::getOpenFileName(view(), QStringLiteral("从图片识别"), QString(),
+                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+    if (!path.isEmpty())
+        readImageFile(path);
+}
+
+void TwoDimensionalViewController::readImageFile(const QString& path)
+{
+    // A photo can take zbar a while: decode it off the main thread.
+    QPointer<TwoDimensionalViewController> self(this);
+    QThreadPool::globalInstance()->start([self, path] {
+        const auto symbols = FrameDecoder::decodeImageFile(path);
+        QMetaObject::invokeMethod(qApp, [self, symbols] {
+            if (!self)
+                return;
+            QString text;
+            if (symbols)
+                for (const DecodedSymbol& symbol : *symbols)
+                    if (!symbol.data.isEmpty()) {
+                        text = symbol.data;
+                        break;
+                    }
+            emit self->imageFileRead(!text.isEmpty());
+            if (text.isEmpty()) {
+                self->zBarReaderView->stop();
+                self->stopScanLine();
+                self->showMessage(symbols ? QStringLiteral("图片中未发现二维码") : QStringLiteral("无法读取该图片"),
+                                  MessageAlertTag);
+                return;
+            }
+            self->readText(text);
+        }, Qt::QueuedConnection);
+    });
+}
+
+// ---- the scanner gun and dropped files ------------------------------------------------------
+
+void TwoDimensionalViewController::readScannerBurst(const QString& text)
+{
+    // A burst over an alert or a box is dropped whole: it never types into it nor answers it.
+    if (uikit::anyModalOverlayOpen() || !zBarReaderView->isRunning())
+        return;
+    readText(text);
+}
+
+bool TwoDimensionalViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == view()) {
+        if (event->type() == QEvent::DragEnter) {
+            auto* drag = static_cast<QDragEnterEvent*>(event);
+            const QList<QUrl> urls = drag->mimeData()->urls();
+            if (urls.size() == 1 && urls.first().isLocalFile() && isImageFile(urls.first().toLocalFile())) {
+                drag->acceptProposedAction();
+                return true;
+            }
+        } else if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QList<QUrl> urls = drop->mimeData()->urls();
+            if (!urls.isEmpty() && urls.first().isLocalFile()) {
+                drop->acceptProposedAction();
+                readImageFile(urls.first().toLocalFile());
+                return true;
+            }
+        }
+    }
+    return BasicViewController::eventFilter(watched, event);
 }

@@ -1,0 +1,5 @@
+# The scan tab: codes read from synthetic camera frames, scanner-gun bursts and image files,
+# against the simulator.
+korvane_test(test_scan SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_scan.cpp
+             ${CMAKE_CURRENT_LIST_DIR}/ShellTestHelpers.h ${CMAKE_CURRENT_LIST_DIR}/ClientFixture.h
+             LIBS korvane_shell korvane_testsupport korvane_qrimage)
