@@ -486,16 +486,18 @@ void TestActionSheet::followsItsViewWhenResized()
 void TestActionSheet::alertOverSheetTakesTheKeys()
 {
     QPointer<ActionSheet> sheet = showSheet();
-    showAlert();
+    QSignalSpy alertClicked(showAlert(), &uikit::AlertView::clicked);
     QCOMPARE(harness::alertCount(), 1);
 
-    pressKeys({Qt::Key_Down, Qt::Key_Return, Qt::Key_Escape});
+    // Down is nobody's under the alert; Escape, sent to the window widget itself, is the alert's.
+    pressKeys({Qt::Key_Down, Qt::Key_Down});
     QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    QCOMPARE(alertClicked.count(), 1);
     QVERIFY(m_delegate->answers.isEmpty());
     QCOMPARE(harness::topActionSheet(), sheet.data());
+    QCOMPARE(QApplication::focusWidget(), sheet.data());
 
     // With the alert answered the sheet has the keys again, its highlight where it was.
-    QVERIFY(harness::pressAlertButton(0));
     pressKeys({Qt::Key_Down, Qt::Key_Return});
     QCOMPARE(m_delegate->answers, QList<int>{1});
 }
@@ -509,6 +511,11 @@ void TestActionSheet::sheetOverAlertTakesTheKeys()
     QCOMPARE(m_delegate->answers, QList<int>{2});
     QCOMPARE(alertClicked.count(), 0);
     QCOMPARE(harness::alertCount(), 1);
+
+    // Then the alert has them.
+    pressKeys({Qt::Key_Return});
+    QCOMPARE(alertClicked.count(), 1);
+    QCOMPARE(m_delegate->answers, QList<int>{2});
 }
 
 void TestActionSheet::sheetOverSheet()

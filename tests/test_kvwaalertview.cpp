@@ -1,7 +1,10 @@
-// The two-button confirmation box: where it shows, how it moves, the order its blocks run in.
+// The two-button confirmation box: where it shows, how it moves, the order its blocks run in, and
+// its keys at a desktop counter.
 
 #include "Application.h"
 #include "KVWAAlertView.h"
+#include "ModalOverlay.h"
+#include "NavigationController.h"
 #include "ViewController.h"
 #include "Window.h"
 
@@ -44,11 +47,18 @@ private slots:
     void shownOverTopMostController();
     void backdropTakesTouches();
     void dismissBlockMayCloseTheScreen();
+    void keysPressTheButtons_data();
+    void keysPressTheButtons();
+    void rightButtonLooksDefault();
+    void backKeyWithTheBoxOpen_data();
+    void backKeyWithTheBoxOpen();
     void screenshot();
 
 private:
     KVWAAlertView* showBox(const QString& left = QStringLiteral("取消"), const QString& right = QStringLiteral("确认"));
     void watch(KVWAAlertView* box, Outcome* outcome);
+    static void logBlocks(KVWAAlertView* box, QStringList* log);
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier);
 
     std::unique_ptr<uikit::Window> m_window;
     uikit::ViewController* m_root = nullptr;
@@ -84,6 +94,19 @@ void TestKVWAAlertView::watch(KVWAAlertView* box, Outcome* outcome)
         outcome->finalGeometry = box->geometry();
         outcome->finalRotation = box->rotation();
     });
+}
+
+void TestKVWAAlertView::logBlocks(KVWAAlertView* box, QStringList* log)
+{
+    box->setLeftBlock([log] { *log << QStringLiteral("left"); });
+    box->setRightBlock([log] { *log << QStringLiteral("right"); });
+    box->setDismissBlock([log] { *log << QStringLiteral("dismiss"); });
+}
+
+// Through the window, as the window system hands a key over: to whatever has the focus.
+void TestKVWAAlertView::press(int key, Qt::KeyboardModifiers modifiers)
+{
+    QTest::keyClick(m_window->windowHandle(), Qt::Key(key), modifiers);
 }
 
 void TestKVWAAlertView::dropsInOverBackdrop()
@@ -285,6 +308,130 @@ void TestKVWAAlertView::dismissBlockMayCloseTheScreen()
     QCOMPARE(log, (QStringList{"dismiss", "right"}));
     QVERIFY(box.isNull());
     QTest::qWait(400);   // the stopped movement must not touch anything
+}
+
+void TestKVWAAlertView::keysPressTheButtons_data()
+{
+    QTest::addColumn<bool>("twoButtons");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("whileDropping");
+    QTest::addColumn<bool>("left");
+
+    QTest::newRow("Enter") << true << int(Qt::Key_Return) << false << false;
+    QTest::newRow("keypad Enter") << true << int(Qt::Key_Enter) << false << false;
+    QTest::newRow("Escape") << true << int(Qt::Key_Escape) << false << true;
+    QTest::newRow("one button, Enter") << false << int(Qt::Key_Return) << false << false;
+    QTest::newRow("one button, Escape: the only way out") << false << int(Qt::Key_Escape) << false << false;
+    QTest::newRow("Enter while it drops in") << true << int(Qt::Key_Return) << true << false;
+    QTest::newRow("Escape while it drops in") << true << int(Qt::Key_Escape) << true << true;
+}
+
+void TestKVWAAlertView::keysPressTheButtons()
+{
+    QFETCH(bool, twoButtons);
+    QFETCH(int, key);
+    QFETCH(bool, whileDropping);
+    QFETCH(bool, left);
+    const QString leftTitle = twoButtons ? QStringLiteral("取消") : QString();
+
+    // The mouse on the button the key stands for.
+    QStringList byMouse;
+    QPointer<KVWAAlertView> clicked = showBox(leftTitle);
+    logBlocks(clicked, &byMouse);
+    QTRY_VERIFY_WITH_TIMEOUT(!clicked->isMoving(), 1000);
+    QTest::mouseClick(left ? clicked->leftBtn() : clicked->rightBtn(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(clicked.isNull(), 1000);
+
+    QStringList byKey;
+    Outcome outcome;
+    QPointer<KVWAAlertView> box = showBox(leftTitle);
+    logBlocks(box, &byKey);
+    watch(box, &outcome);
+    if (whileDropping)
+        QVERIFY(box->isMoving() && !box->isClosing());
+    else
+        QTRY_VERIFY_WITH_TIMEOUT(!box->isMoving(), 1000);
+    press(key);
+    QCOMPARE(byKey, byMouse);
+    QCOMPARE(byKey.last(), left ? QStringLiteral("left") : QStringLiteral("right"));
+    QCOMPARE(box->leftLeave(), left);
+    QVERIFY(!uikit::anyModalOverlayOpen());
+
+    // Answered once: the keys while it falls reach nothing.
+    press(Qt::Key_Return);
+    press(Qt::Key_Escape);
+    QCOMPARE(byKey, byMouse);
+    QTRY_VERIFY_WITH_TIMEOUT(outcome.closed, 1000);
+    QCOMPARE(outcome.finalRotation, left ? -kTilt : kTilt);
+}
+
+void TestKVWAAlertView::rightButtonLooksDefault()
+{
+    QPointer<KVWAAlertView> box = showBox();
+    box->rightBtn()->ensurePolished();
+    box->leftBtn()->ensurePolished();
+    QVERIFY(box->rightBtn()->isDefault());
+    QVERIFY(box->rightBtn()->font().bold());
+    QVERIFY(!box->leftBtn()->isDefault());
+    QVERIFY(!box->leftBtn()->font().bold());
+}
+
+void TestKVWAAlertView::backKeyWithTheBoxOpen_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<bool>("toWindowWidget");
+    QTest::addColumn<QStringList>("calls");
+
+    // Escape is the box's left button; Alt+Left is nobody's while the box is up.
+    QTest::newRow("Escape") << int(Qt::Key_Escape) << int(Qt::NoModifier) << false << QStringList{"dismiss", "left"};
+    QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << false << QStringList{};
+    // Sent to the window widget itself, as when nothing in it has the focus: the back key hears it
+    // first there.
+    QTest::newRow("Escape to the window widget") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true
+                                                 << QStringList{"dismiss", "left"};
+    QTest::newRow("Alt+Left to the window widget") << int(Qt::Key_Left) << int(Qt::AltModifier) << true
+                                                   << QStringList{};
+}
+
+void TestKVWAAlertView::backKeyWithTheBoxOpen()
+{
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(bool, toWindowWidget);
+    QFETCH(QStringList, calls);
+
+    // A pushed screen, which the back key would pop.
+    auto* first = new uikit::ViewController;
+    auto* second = new uikit::ViewController;
+    auto* nav = new uikit::NavigationController(first);
+    m_window->setRootViewController(nav);
+    nav->pushViewController(second, false);
+    QCOMPARE(nav->viewControllers().size(), 2);
+
+    QPointer<KVWAAlertView> box = showBox();
+    QCOMPARE(box->parentWidget(), nav->view());
+    QStringList log;
+    logBlocks(box, &log);
+    QTRY_VERIFY_WITH_TIMEOUT(!box->isMoving(), 1000);
+
+    if (toWindowWidget)
+        QTest::keyClick(m_window.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    else
+        press(key, Qt::KeyboardModifiers(modifiers));
+    QCOMPARE(log, calls);
+    QCOMPARE(nav->viewControllers(), (QList<uikit::ViewController*>{first, second}));
+    if (calls.isEmpty()) {
+        QVERIFY(box && !box->isClosing());
+        box->leftBtnClicked();
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(box.isNull(), 1000);
+    QCOMPARE(nav->viewControllers(), (QList<uikit::ViewController*>{first, second}));
+
+    // With the box gone the same key goes back.
+    QVERIFY(!uikit::anyModalOverlayOpen());
+    press(key, Qt::KeyboardModifiers(modifiers));
+    QTRY_COMPARE(nav->viewControllers(), QList<uikit::ViewController*>{first});
 }
 
 void TestKVWAAlertView::screenshot()

@@ -1,6 +1,7 @@
 #include "KVWAAlertView.h"
 
 #include "Application.h"
+#include "ModalOverlay.h"
 #include "ViewController.h"
 #include "Window.h"
 
@@ -90,13 +91,17 @@ QLabel* makeLabel(QWidget* parent, const QString& text, const QColor& color, Qt:
     return label;
 }
 
-QPushButton* makeButton(QWidget* parent, const QString& title, const QString& background, const QString& pressed)
+// The right button is Enter's, so it is drawn bold, as a desktop's default button.
+QPushButton* makeButton(QWidget* parent, const QString& title, const QString& background, const QString& pressed,
+                        bool isDefault)
 {
     auto* button = new QPushButton(title, parent);
     button->setFocusPolicy(Qt::NoFocus);
+    button->setDefault(isDefault);
     button->setStyleSheet(QStringLiteral("QPushButton { border: none; border-radius: 4px; color: white;"
-                                         " font-size: 15px; background: %1; }"
-                                         " QPushButton:pressed { background: %2; }").arg(background, pressed));
+                                         " font-size: 15px; %3background: %1; }"
+                                         " QPushButton:pressed { background: %2; }")
+                              .arg(background, pressed, isDefault ? QStringLiteral("font-weight: bold; ") : QString()));
     return button;
 }
 
@@ -153,13 +158,13 @@ void KVWAAlertView::build(const QString& title, const QString& contentText, cons
 
     if (!leftButtonTitle.isEmpty()) {
         const int w = (alertWidth() - 3 * kSideMargin) / 2;
-        m_leftBtn = makeButton(this, leftButtonTitle, QStringLiteral("#a6a6a6"), QStringLiteral("#8c8c8c"));
+        m_leftBtn = makeButton(this, leftButtonTitle, QStringLiteral("#a6a6a6"), QStringLiteral("#8c8c8c"), false);
         m_leftBtn->setGeometry(kSideMargin, kButtonTop, w, kButtonHeight);
-        m_rightBtn = makeButton(this, rightButtonTitle, QStringLiteral("#1a73d9"), QStringLiteral("#155db0"));
+        m_rightBtn = makeButton(this, rightButtonTitle, QStringLiteral("#1a73d9"), QStringLiteral("#155db0"), true);
         m_rightBtn->setGeometry(alertWidth() - kSideMargin - w, kButtonTop, w, kButtonHeight);
         connect(m_leftBtn, &QPushButton::clicked, this, &KVWAAlertView::leftBtnClicked);
     } else {
-        m_rightBtn = makeButton(this, rightButtonTitle, QStringLiteral("#1a73d9"), QStringLiteral("#155db0"));
+        m_rightBtn = makeButton(this, rightButtonTitle, QStringLiteral("#1a73d9"), QStringLiteral("#155db0"), true);
         m_rightBtn->setGeometry((alertWidth() - kSingleButtonWidth) / 2, kButtonTop, kSingleButtonWidth, kButtonHeight);
     }
     connect(m_rightBtn, &QPushButton::clicked, this, &KVWAAlertView::rightBtnClicked);
@@ -218,6 +223,17 @@ void KVWAAlertView::show()
         if (m_stage)
             m_stage->hide();
     });
+    // It answers keys from now on, while it drops in too.
+    uikit::openModalOverlay(this, uikit::answeringKeys([this](int key) { pressKey(key); }));
+}
+
+void KVWAAlertView::pressKey(int key)
+{
+    // Escape is the left button; a box with the right button alone has no other way out.
+    if (key == Qt::Key_Escape && m_leftBtn)
+        leftBtnClicked();
+    else
+        rightBtnClicked();
 }
 
 void KVWAAlertView::willMoveToSuperview(QWidget* view)
@@ -328,6 +344,7 @@ void KVWAAlertView::removeFromSuperview()
     if (m_closing)
         return;
     m_closing = true;
+    uikit::closeModalOverlay(this);
     delete m_backImageView.data();
     QWidget* host = parentWidget();
     if (!host) {

@@ -18,6 +18,10 @@ class QVariantAnimation;
 // pressed button's block, both as the box starts to fall.
 //
 // Show a new box for every question; the screen it is shown on holds it until it has fallen.
+//
+// Keyboard, from show() until a button is pressed, while it is the top-most overlay (ModalKeys):
+// Enter/Return press the right button, drawn as the default one; Escape presses the left one, or
+// the right one when it stands alone. Being open, it keeps Escape from taking the screen back.
 class KVWAAlertView : public QWidget
 {
     Q_OBJECT
@@ -82,6 +86,7 @@ private:
     void willMoveToSuperview(QWidget* view);
     void removeFromSuperview();
     void press(bool left);
+    void pressKey(int key);
     QPointF restingCentre() const;
     void moveBox(QPointF fromCentre, QPointF toCentre, double fromAngle, double toAngle,
                  int curve, std::function<void()> done);

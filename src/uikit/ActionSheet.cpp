@@ -1,14 +1,11 @@
 #include "ActionSheet.h"
 
-#include "AlertView.h"
 #include "Animation.h"
 #include "Application.h"
 #include "ModalOverlay.h"
 #include "TabBarController.h"
 #include "Window.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
@@ -80,8 +77,6 @@ ActionSheet::ActionSheet(const QString& title, QObject* delegate, const QString&
 ActionSheet::~ActionSheet()
 {
     openSheets().remove(this);
-    if (qApp)
-        qApp->removeEventFilter(this);
 }
 
 QString ActionSheet::buttonTitleAtIndex(int index) const
@@ -168,15 +163,7 @@ void ActionSheet::showInView(QWidget* view)
     m_slide = animate(m_panel, "pos", QPoint(frame.x(), height()), frame.topLeft(), kSlideMs, QEasingCurve::OutCubic,
                       this);
     animate(this, "dimAlpha", 0, kDimAlpha, kSlideMs, QEasingCurve::Linear, this);
-
-    // Window-system keys go to the focus widget, so the sheet takes the focus of an active window;
-    // the application filter catches keys sent to anything else in the window meanwhile.
-    QWidget* focused = QApplication::focusWidget();
-    m_previousFocus = focused && focused != this && focused->window() == window() ? focused : nullptr;
-    if (window()->isVisible() && !window()->isActiveWindow())
-        window()->activateWindow();
-    setFocus(Qt::ActiveWindowFocusReason);
-    qApp->installEventFilter(this);
+    openModalOverlay(this, {isSheetKey, [this](int key, bool fresh) { handleKey(key, fresh); }});
 }
 
 QRect ActionSheet::panelFrame() const
@@ -231,48 +218,27 @@ void ActionSheet::setHighlighted(int index)
     }
 }
 
-bool ActionSheet::isTopMost() const
-{
-    QList<QWidget*> others;
-    for (AlertView* a : AlertView::visibleAlerts())
-        others.append(a);
-    for (ActionSheet* s : visibleSheets())
-        if (s != this)
-            others.append(s);
-    for (QWidget* other : others)
-        if (other->isVisible() && isStackedAbove(other, this))
-            return false;
-    return true;
-}
-
-bool ActionSheet::handleKey(int key)
+void ActionSheet::handleKey(int key, bool fresh)
 {
     switch (key) {
     case Qt::Key_Up:
         setHighlighted(qMax(0, m_highlighted - 1));
-        return true;
+        break;
     case Qt::Key_Down:
         setHighlighted(qMin(int(m_buttons.size()) - 1, m_highlighted + 1));
-        return true;
+        break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        clickButtonAtIndex(m_highlighted);
-        return true;
+        if (fresh)
+            clickButtonAtIndex(m_highlighted);
+        break;
     case Qt::Key_Escape:
-        if (m_cancelIndex >= 0)
+        if (fresh && m_cancelIndex >= 0)
             clickButtonAtIndex(m_cancelIndex);
-        return true;
+        break;
     default:
-        return false;
+        break;
     }
-}
-
-void ActionSheet::keyPressEvent(QKeyEvent* event)
-{
-    // Under an alert the keys are the alert's; either way they stop here, not in the screen below.
-    if (!m_answered && isTopMost())
-        handleKey(event->key());
-    event->accept();
 }
 
 void ActionSheet::mousePressEvent(QMouseEvent* event)
@@ -290,29 +256,9 @@ void ActionSheet::mouseReleaseEvent(QMouseEvent* event)
 
 bool ActionSheet::eventFilter(QObject* watched, QEvent* event)
 {
-    if (followModalOverlayHost(this, watched, event)) {
+    if (followModalOverlayHost(this, watched, event))
         layoutPanel();
-        return false;
-    }
-    const QEvent::Type type = event->type();
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
-        return false;
-    auto* target = qobject_cast<QWidget*>(watched);
-    // Keys for the sheet itself arrive through keyPressEvent; only keys that something else of
-    // this window was about to take are ours to catch, and only while nothing covers the sheet.
-    if (!target || m_answered || target == this || isAncestorOf(target) || target->window() != window()
-        || !isTopMost())
-        return false;
-    const int key = static_cast<QKeyEvent*>(event)->key();
-    if (type == QEvent::ShortcutOverride) {
-        if (!isSheetKey(key))
-            return false;
-        event->accept();
-        return true;
-    }
-    if (type == QEvent::KeyPress)
-        handleKey(key);
-    return true;   // nothing under a modal sheet takes typing
+    return false;
 }
 
 void ActionSheet::clickButtonAtIndex(int index)
@@ -321,15 +267,8 @@ void ActionSheet::clickButtonAtIndex(int index)
         return;
     m_answered = true;
     openSheets().remove(this);
-    qApp->removeEventFilter(this);
-    const bool hadFocus = hasFocus();
+    closeModalOverlay(this);
     uncoverModalOverlay(this);
-    if (hadFocus) {
-        if (m_previousFocus && m_previousFocus->isVisible())
-            m_previousFocus->setFocus(Qt::OtherFocusReason);
-        else
-            window()->setFocus(Qt::OtherFocusReason);
-    }
     QPointer<ActionSheet> self(this);
     if (auto* d = dynamic_cast<ActionSheetDelegate*>(m_delegate.data()))
         d->actionSheetClickedButtonAtIndex(this, index);

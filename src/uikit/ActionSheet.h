@@ -27,9 +27,10 @@ public:
 // entries in the order given (indexes 0..n-1), then the cancel entry (index n) in a group of its
 // own. Answered exactly once, then it goes away.
 //
-// Keyboard, while it is the top-most sheet or alert: Up/Down move the highlighted entry (the
+// Keyboard, while it is the top-most overlay (ModalKeys): Up/Down move the highlighted entry (the
 // cancel entry included) and stop at the first and the last; Enter/Return press the highlighted
-// entry, which is the first one when the sheet appears; Escape presses the cancel entry.
+// entry, which is the first one when the sheet appears; Escape presses the cancel entry. A held
+// key, or the key that opened the sheet, does not answer it.
 class ActionSheet : public QWidget
 {
     Q_OBJECT
@@ -72,7 +73,6 @@ signals:
     void clicked(int index);
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -82,8 +82,7 @@ private:
     void build();
     void layoutPanel();
     QRect panelFrame() const;
-    bool isTopMost() const;
-    bool handleKey(int key);
+    void handleKey(int key, bool fresh);
     void setHighlighted(int index);
     int dimAlpha() const { return m_dimAlpha; }
     void setDimAlpha(int alpha);
@@ -95,7 +94,6 @@ private:
     QWidget* m_panel = nullptr;
     QList<QPushButton*> m_buttons;
     QPointer<QPropertyAnimation> m_slide;
-    QPointer<QWidget> m_previousFocus;
     int m_highlighted = 0;
     int m_dimAlpha = 0;
     int m_tag = 0;

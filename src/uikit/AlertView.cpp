@@ -21,10 +21,15 @@ ModalOverlayStack<AlertView>& openAlerts()
     return alerts;
 }
 constexpr int kBoxWidth = 270;
-const char kButtonStyle[] =
-    "QPushButton { border: none; border-top: 1px solid #d0d0d4; color: #1a73d9; font-size: 16px;"
-    " background: transparent; min-height: 44px; }"
-    "QPushButton:pressed { background: #e4e4e8; }";
+
+// The confirming button is drawn bold, as a desktop's default button, so Enter's meaning shows.
+QString buttonStyle(bool confirming)
+{
+    return QStringLiteral("QPushButton { border: none; border-top: 1px solid #d0d0d4; color: #1a73d9; font-size: 16px;"
+                          " background: transparent; min-height: 44px; %1}"
+                          "QPushButton:pressed { background: #e4e4e8; }")
+        .arg(confirming ? QStringLiteral("font-weight: bold; ") : QString());
+}
 } // namespace
 
 AlertView::AlertView(const QString& title, const QString& message, QObject* delegate,
@@ -63,6 +68,33 @@ QString AlertView::buttonTitleAtIndex(int index) const
 QPushButton* AlertView::buttonAtIndex(int index) const
 {
     return m_buttons.value(index);
+}
+
+void AlertView::setCancelButtonIndex(int index)
+{
+    m_cancelIndex = index;
+    styleButtons();
+}
+
+int AlertView::confirmButtonIndex() const
+{
+    const int last = numberOfButtons() - 1;
+    return last == m_cancelIndex && last > 0 ? last - 1 : last;
+}
+
+void AlertView::styleButtons()
+{
+    const int confirming = confirmButtonIndex();
+    for (int i = 0; i < m_buttons.size(); ++i) {
+        QPushButton* b = m_buttons.at(i);
+        b->setDefault(i == confirming);
+        b->setStyleSheet(buttonStyle(i == confirming));
+    }
+}
+
+void AlertView::pressKey(int key)
+{
+    clickButtonAtIndex(key == Qt::Key_Escape ? m_cancelIndex : confirmButtonIndex());
 }
 
 void AlertView::build()
@@ -104,12 +136,12 @@ void AlertView::build()
     rowLayout->setSpacing(0);
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
         auto* b = new QPushButton(m_buttonTitles.at(i), row);
-        b->setStyleSheet(QLatin1String(kButtonStyle));
         b->setFocusPolicy(Qt::NoFocus);
         connect(b, &QPushButton::clicked, this, [this, i] { clickButtonAtIndex(i); });
         rowLayout->addWidget(b);
         m_buttons.append(b);
     }
+    styleButtons();
     layout->addWidget(row);
 }
 
@@ -123,8 +155,7 @@ void AlertView::show()
     coverWithModalOverlay(host, this);
     layoutBox();
     openAlerts().push(this);
-    if (m_field)
-        m_field->setFocus();
+    openModalOverlay(this, answeringKeys([this](int key) { pressKey(key); }), m_field);
 }
 
 void AlertView::layoutBox()
@@ -158,6 +189,7 @@ void AlertView::clickButtonAtIndex(int index)
         return;
     m_answered = true;
     openAlerts().remove(this);
+    closeModalOverlay(this);
     uncoverModalOverlay(this);
     QPointer<AlertView> self(this);
     if (auto* d = dynamic_cast<AlertViewDelegate*>(m_delegate.data()))

@@ -25,6 +25,11 @@ public:
 // A modal alert over the key window: optional title, message, buttons by index (in the order
 // given), an integer tag, a delegate. Several can be open; the newest is on top, and each one
 // is answered exactly once.
+//
+// Keyboard, while it is the top-most overlay (ModalKeys): Enter/Return press the confirming
+// button, drawn as the default one; Escape presses the cancelling button. A text field keeps
+// its typing, and Enter in it confirms too. A held key, or the key that opened the alert, does
+// not answer it.
 class AlertView : public QWidget
 {
     Q_OBJECT
@@ -48,6 +53,12 @@ public:
     QLineEdit* textFieldAtIndex(int index) const;
 
     int numberOfButtons() const { return int(m_buttonTitles.size()); }
+    // Escape's button: index 0 unless set (an alert whose "取消" comes after "确定" sets 1).
+    int cancelButtonIndex() const { return m_cancelIndex; }
+    void setCancelButtonIndex(int index);
+    // Enter's button: the last one, or the one before it when the last is the cancelling one;
+    // the only one of a one-button alert.
+    int confirmButtonIndex() const;
     QString buttonTitleAtIndex(int index) const;
     QPushButton* buttonAtIndex(int index) const;
 
@@ -72,6 +83,8 @@ protected:
 private:
     void build();
     void layoutBox();
+    void styleButtons();
+    void pressKey(int key);
 
     QString m_title;
     QString m_message;
@@ -83,6 +96,7 @@ private:
     QList<QPushButton*> m_buttons;
     Style m_style = Default;
     int m_tag = 0;
+    int m_cancelIndex = 0;
     bool m_answered = false;
 };
 

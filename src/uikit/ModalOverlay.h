@@ -3,6 +3,8 @@
 #include <QList>
 #include <QPointer>
 
+#include <functional>
+
 class QEvent;
 class QObject;
 class QWidget;
@@ -24,6 +26,34 @@ bool followModalOverlayHost(QWidget* overlay, QObject* watched, QEvent* event);
 void uncoverModalOverlay(QWidget* overlay);
 // Whether `a` is drawn over `b` (both in one window).
 bool isStackedAbove(const QWidget* a, const QWidget* b);
+
+// Keyboard. While an overlay is open it has the keys of its window: it takes the focus, and one
+// filter on the application hands every key of that window to the top-most open overlay there
+// (alerts, action sheets, the confirmation box alike), so nothing under it types, and a
+// screen's shortcut for one of the overlay's keys does not fire meanwhile.
+struct ModalKeys
+{
+    // The keys the overlay answers to.
+    std::function<bool(int key)> handles;
+    // A press of one of them. `fresh` is false for an auto-repeated press and for a key that was
+    // already down when the overlay opened (the press that opened it, or a held key): such a press
+    // may move a highlight but must not answer, or one long press would answer several overlays.
+    std::function<void(int key, bool fresh)> press;
+};
+
+// The keys of an alert or a confirmation box: Enter, keypad Enter and Escape, each pressed fresh
+// going to `answer`.
+ModalKeys answeringKeys(std::function<void(int key)> answer);
+
+// Registers `overlay` as open and gives it the focus (`focus` when given, e.g. its text field).
+// Keys sent to a widget inside the overlay other than itself reach that widget unless they are
+// the overlay's; keys sent anywhere else in the window stop at the filter.
+void openModalOverlay(QWidget* overlay, ModalKeys keys, QWidget* focus = nullptr);
+// Ends it, before the overlay is hidden: the focus goes back where it was when it opened.
+void closeModalOverlay(QWidget* overlay);
+// Whether any overlay is open: an application filter of its own that would act on a key (the
+// back key) leaves it alone meanwhile, as it hears keys before the overlays do.
+bool anyModalOverlayOpen();
 
 // The open overlays of one kind, in the order they were shown: the last one is on top.
 template <class T>

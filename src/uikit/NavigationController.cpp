@@ -1,9 +1,8 @@
 #include "NavigationController.h"
 
-#include "ActionSheet.h"
-#include "AlertView.h"
 #include "Animation.h"
 #include "Application.h"
+#include "ModalOverlay.h"
 #include "TabBarController.h"
 #include "Window.h"
 
@@ -52,7 +51,7 @@ NavigationController* stackInView(Window* window)
 }
 
 // One filter for every window. A key that no widget took travels up to its window last, so a
-// field or a list that uses Escape keeps it, and an action sheet that swallows keys keeps them.
+// field or a list that uses Escape keeps it, and an open overlay that swallows keys keeps them.
 class BackKeys : public QObject
 {
 public:
@@ -75,8 +74,8 @@ protected:
         // A held key goes back one screen, not through the whole stack.
         if (!window || key->isAutoRepeat() || !isBackKey(*key))
             return false;
-        // Alerts will answer Escape themselves; until then nothing under one moves.
-        if (AlertView::topAlert() || ActionSheet::topSheet())
+        // An alert, a sheet or a confirmation box answers Escape itself; until then nothing under one moves.
+        if (anyModalOverlayOpen())
             return false;
         NavigationController* nav = stackInView(window);
         // Two slides of one screen would fight over its position.
