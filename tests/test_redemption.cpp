@@ -511,7 +511,9 @@ private slots:
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
         QCOMPARE(harness::alertMessage(), QStringLiteral("确定选择 服务3000 服务"));
         QCOMPARE(harness::alertButtons(), QStringList({"确定", "取消"}));
-        QVERIFY(harness::pressAlertButton(1));   // 取消
+        // Escape is "取消" here, though it comes second: nothing is consumed.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Escape);
+        QCOMPARE(harness::alertCount(), 0);
         harness::spin(200);
         QCOMPARE(requestsTo(kNcUseOrder), 0);
     }

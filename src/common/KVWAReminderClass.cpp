@@ -28,6 +28,8 @@ uikit::AlertView* KVWAReminderClass::showAlertViewWithTitle(const QString& title
     if (hasCancelButton)
         buttons << QStringLiteral("取消");
     auto* alert = new uikit::AlertView(title, message, delegate, buttons);
+    if (hasCancelButton)
+        alert->setCancelButtonIndex(1);   // "取消" comes second: Escape presses it, Enter "确定"
     alert->show();
     return alert;
 }

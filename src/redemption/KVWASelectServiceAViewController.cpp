@@ -249,6 +249,8 @@ void KVWASelectServiceAViewController::didSelectItemAtIndexPath(uikit::Collectio
         return;
     auto* alert = new uikit::AlertView(QString(), QStringLiteral("确定选择 %1 服务").arg(text(record, "activityName")),
                                        this, {QStringLiteral("确定"), QStringLiteral("取消")});
+    // "取消" comes second here: Escape must not consume.
+    alert->setCancelButtonIndex(1);
     alert->show();
 }
 
