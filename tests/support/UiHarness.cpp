@@ -3,6 +3,7 @@
 #include "ActionSheet.h"
 #include "AlertView.h"
 #include "Application.h"
+#include "PickerOverlay.h"
 #include "UserDefaults.h"
 #include "Window.h"
 
@@ -13,7 +14,9 @@
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace harness {
 
@@ -86,6 +89,25 @@ bool pressActionSheetButton(int index)
     s->clickButtonAtIndex(index);
     QCoreApplication::processEvents();
     return true;
+}
+
+uikit::PickerOverlay* topPicker()
+{
+    return uikit::PickerOverlay::topOverlay();
+}
+
+void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches)
+{
+    QWindow* handle = window ? window->windowHandle() : nullptr;
+    if (!handle)
+        return;
+    const int step = notches > 0 ? -120 : 120;
+    for (int i = 0; i < qAbs(notches); ++i) {
+        QWheelEvent wheel(QPointF(pos), QPointF(window->mapToGlobal(pos)), QPoint(), QPoint(0, step), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(handle, &wheel);
+    }
+    QCoreApplication::processEvents();
 }
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QWidget;
-namespace uikit { class ActionSheet; class AlertView; class Window; }
+namespace uikit { class ActionSheet; class AlertView; class PickerOverlay; class Window; }
 
 // Drives the client the way a person would: finds the top alert, reads it, presses its buttons,
 // and lets the event loop run until something has happened.
@@ -27,6 +28,13 @@ uikit::ActionSheet* topActionSheet();
 QStringList actionSheetButtons();
 // Presses entry `index` of the top action sheet; false when there is no sheet.
 bool pressActionSheetButton(int index);
+
+// The picker overlay on top (a date chooser or an option picker) that is not going away, if any.
+uikit::PickerOverlay* topPicker();
+// Turns the mouse wheel by `notches` at `pos` of `window` (positive: towards the person, down a
+// list), one event a notch through the window as the window system hands them over, so the
+// widget under the pointer gets them.
+void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches);
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);

@@ -1,0 +1,91 @@
+#include "OrderStatisticsDetailsViewController.h"
+
+#include "DictionaryHelper.h"
+#include "OrderStatisticsDetailsCell.h"
+
+#include <QJsonValue>
+#include <QLabel>
+
+#include <cmath>
+
+OrderStatisticsDetailsViewController::OrderStatisticsDetailsViewController(QObject* parent)
+    : BasicViewController(parent)
+{
+}
+
+OrderStatisticsDetailsViewController::~OrderStatisticsDetailsViewController()
+{
+    // The list may outlive this object by a moment (its view goes with the view tree).
+    if (tableView)
+        tableView->setDataSource(nullptr);
+}
+
+QString OrderStatisticsDetailsViewController::countText(const QJsonObject& record)
+{
+    const QString text = DictionaryHelper::stringForKey(record, QStringLiteral("count"));
+    return (text.isEmpty() ? QStringLiteral("—") : text) + QStringLiteral("条");
+}
+
+double OrderStatisticsDetailsViewController::countValue(const QJsonObject& record)
+{
+    const QJsonValue value = record.value(QStringLiteral("count"));
+    double number = 0;
+    if (value.isDouble()) {
+        number = value.toDouble();
+    } else if (value.isString()) {
+        bool ok = false;
+        number = value.toString().trimmed().toDouble(&ok);
+        if (!ok)
+            number = 0;
+    }
+    return std::isfinite(number) && number > 0 ? number : 0;
+}
+
+void OrderStatisticsDetailsViewController::viewDidLoad()
+{
+    BasicViewController::viewDidLoad();
+    Nav_title->setText(QStringLiteral("订单统计"));
+    m_largestCount = 0;
+    for (const QJsonObject& record : DataSource)
+        m_largestCount = qMax(m_largestCount, countValue(record));
+    initSubViews();
+}
+
+void OrderStatisticsDetailsViewController::initSubViews()
+{
+    tableView = new uikit::TableView(uikit::TableView::Plain, view());
+    tableView->setObjectName(QStringLiteral("statisticsList"));
+    tableView->setBackgroundColor(Qt::transparent);
+    tableView->setSeparatorStyle(uikit::TableView::SeparatorStyleNone);
+    tableView->setRowHeight(OrderStatisticsDetailsCell::kRowHeight);
+    tableView->setAllowsSelection(false);
+    // An empty footer: nothing drawn under the last row.
+    tableView->setTableFooterView(new QWidget);
+    tableView->setDataSource(this);
+    viewDidLayoutSubviews();
+}
+
+void OrderStatisticsDetailsViewController::viewDidLayoutSubviews()
+{
+    if (tableView)
+        tableView->setGeometry(view()->rect());
+}
+
+int OrderStatisticsDetailsViewController::numberOfRowsInSection(uikit::TableView*, int)
+{
+    return int(DataSource.size());
+}
+
+uikit::TableViewCell* OrderStatisticsDetailsViewController::cellForRowAtIndexPath(uikit::TableView* table,
+                                                                                  const uikit::IndexPath& indexPath)
+{
+    auto* cell = qobject_cast<OrderStatisticsDetailsCell*>(
+        table->dequeueReusableCell(OrderStatisticsDetailsCell::kReuseIdentifier));
+    if (!cell)
+        cell = new OrderStatisticsDetailsCell;
+    const QJsonObject record = DataSource.value(indexPath.row);
+    cell->name->setText(DictionaryHelper::stringForKey(record, QStringLiteral("name")));
+    cell->count->setText(countText(record));
+    cell->setBarFraction(m_largestCount > 0 ? countValue(record) / m_largestCount : 0);
+    return cell;
+}
