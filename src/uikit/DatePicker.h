@@ -16,8 +16,9 @@ class PickerView;
 // outside the minimum and maximum dates are grey and the wheels turn back from them; so are the
 // days a month does not have.
 //
-// Keyboard: Up/Down turn the wheel that has the focus (the day wheel at first), Left/Right and
-// Tab move the focus between the wheels; other keys go on to the parent.
+// Keyboard: Up/Down turn the wheel that has the focus (the day wheel at first), Left/Right move
+// the focus between the wheels (Tab too, except in a modal overlay, which keeps Tab from
+// taking the focus out of it); other keys go on to the parent.
 class DatePicker : public QWidget
 {
     Q_OBJECT
