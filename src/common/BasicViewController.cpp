@@ -50,6 +50,18 @@ void BasicViewController::viewDidLoad()
     v->setAutoFillBackground(true);
 }
 
+void BasicViewController::pushScreen(BasicViewController* screen, bool animated)
+{
+    if (!screen)
+        return;
+    screen->NavBackBtn_is_show = true;
+    screen->setHidesBottomBarWhenPushed(true);
+    if (uikit::NavigationController* nav = navigationController())
+        nav->pushViewController(screen, animated);
+    else
+        delete screen;
+}
+
 void BasicViewController::BackBtnAction(QObject* sender)
 {
     if (uikit::Button::tagOf(sender) != kBackButtonTag)

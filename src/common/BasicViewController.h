@@ -22,6 +22,10 @@ public:
 
     void viewDidLoad() override;
 
+    // Pushes `screen` on this screen's stack with a back button and the tab bar hidden; without
+    // a stack the screen is discarded.
+    void pushScreen(BasicViewController* screen, bool animated = true);
+
 public slots:
     // Pops this screen when the sender is the back button (tag 999); other senders do nothing.
     void BackBtnAction(QObject* sender);

@@ -60,6 +60,14 @@ OrderDetailsViewController::OrderDetailsViewController(QObject* parent)
 {
 }
 
+OrderDetailsViewController* OrderDetailsViewController::forOrder(const QString& orderID, const QString& id_)
+{
+    auto* details = new OrderDetailsViewController;
+    details->orderID = orderID;
+    details->id_ = id_;
+    return details;
+}
+
 void OrderDetailsViewController::viewDidLoad()
 {
     BasicViewController::viewDidLoad();

@@ -24,6 +24,8 @@ public:
     };
 
     explicit OrderDetailsViewController(QObject* parent = nullptr);
+    // The details of an order just consumed, as the redemption screens open them.
+    static OrderDetailsViewController* forOrder(const QString& orderID, const QString& id_);
 
     // Set by the opener before the screen is shown; all optional.
     QString orderID;

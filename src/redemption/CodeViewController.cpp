@@ -100,15 +100,6 @@ bool CodeViewController::eventFilter(QObject* watched, QEvent* event)
     return BasicViewController::eventFilter(watched, event);
 }
 
-void CodeViewController::pushScreen(BasicViewController* screen)
-{
-    screen->NavBackBtn_is_show = true;
-    screen->setHidesBottomBarWhenPushed(true);
-    if (uikit::NavigationController* nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
-}
 
 void CodeViewController::BtnAction(QObject* sender)
 {
@@ -225,10 +216,7 @@ void CodeViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertVi
         break;
     case ConsumedAlertTag:
         if (buttonIndex == 1) {
-            auto* details = new OrderDetailsViewController;
-            details->id_ = OrderID;
-            details->orderID = orderId;
-            pushScreen(details);
+            pushScreen(OrderDetailsViewController::forOrder(orderId, OrderID));
         }
         break;
     default:

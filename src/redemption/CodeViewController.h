@@ -45,5 +45,4 @@ private:
     void checkOrder();
     // The consume after the confirmation of a checked order (tag 20) or of a direct order (25).
     void consume(int confirmationTag);
-    void pushScreen(BasicViewController* screen);
 };

@@ -257,13 +257,7 @@ void KVWASelectServiceAViewController::didSelectItemAtIndexPath(uikit::Collectio
 void KVWASelectServiceAViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
 {
     if (alertView->tag() == ConsumedAlertTag) {
-        if (uikit::NavigationController* nav = navigationController()) {
-            auto* details = new OrderDetailsViewController;
-            details->NavBackBtn_is_show = true;
-            details->id_ = mainId;
-            details->orderID = orderId;
-            nav->pushViewController(details, true);
-        }
+        pushScreen(OrderDetailsViewController::forOrder(orderId, mainId));
     } else if (buttonIndex == 0) {
         consume();
     }

@@ -139,11 +139,7 @@ void QiaoliServicesViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
         return;
     const bool onTop = nav->topViewController() == this;
     if (alertView->tag() == ConsumedAlertTag && buttonIndex == 1) {
-        auto* details = new OrderDetailsViewController;
-        details->NavBackBtn_is_show = true;
-        details->id_ = id;
-        details->orderID = orderId;
-        nav->pushViewController(details, true);
+        pushScreen(OrderDetailsViewController::forOrder(orderId, id));
     } else if ((alertView->tag() == ConsumedAlertTag && buttonIndex == 0) || alertView->tag() == InvalidOrRefusedAlertTag) {
         if (onTop)
             nav->popViewController(true);

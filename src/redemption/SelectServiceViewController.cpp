@@ -292,13 +292,7 @@ void SelectServiceViewController::alertViewClickedButtonAtIndex(uikit::AlertView
         if (buttonIndex == 0) {
             uikit::afterDelay(this, 0.5, [this] { zBarReaderViewstart(); });
         } else if (buttonIndex == 1) {
-            if (uikit::NavigationController* nav = navigationController()) {
-                auto* details = new OrderDetailsViewController;
-                details->NavBackBtn_is_show = true;
-                details->id_ = id_;
-                details->orderID = orderId;
-                nav->pushViewController(details, true);
-            }
+            pushScreen(OrderDetailsViewController::forOrder(orderId, id_));
         }
         break;
     case ConsumeRefusedAlertTag:

@@ -327,15 +327,6 @@ void TwoDimensionalViewController::showMessage(const QString& message, int tag)
     KVWAReminderClass::showAlertWithMessage(message, {QStringLiteral("确定")}, tag, this);
 }
 
-void TwoDimensionalViewController::pushScreen(BasicViewController* screen)
-{
-    screen->NavBackBtn_is_show = true;
-    screen->setHidesBottomBarWhenPushed(true);
-    if (uikit::NavigationController* nav = navigationController())
-        nav->pushViewController(screen, true);
-    else
-        delete screen;
-}
 
 void TwoDimensionalViewController::checkOrder()
 {
@@ -476,10 +467,7 @@ void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
         if (buttonIndex == 0) {
             resumeScanning();
         } else if (buttonIndex == 1) {
-            auto* details = new OrderDetailsViewController;
-            details->id_ = _id;
-            details->orderID = orderId;
-            pushScreen(details);
+            pushScreen(OrderDetailsViewController::forOrder(orderId, _id));
         }
         break;
     case ConfirmCouponAlertTag:

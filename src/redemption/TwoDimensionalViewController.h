@@ -86,7 +86,6 @@ private:
     // Resumes once the alert on top (a transport message) is dismissed, or at once without one.
     void resumeAfterTopAlert();
     void stopScanLine();
-    void pushScreen(BasicViewController* screen);
     void showMessage(const QString& message, int tag);
     void readScannerBurst(const QString& text);
 
