@@ -99,24 +99,13 @@ protected:
         window = nullptr;
     }
 
-    int requestsTo(const QString& path) const
-    {
-        int n = 0;
-        for (const QJsonValue& r : sim->requests())
-            n += r[QStringLiteral("path")].toString() == path;
-        return n;
-    }
+    int requestsTo(const QString& path) const { return int(formsSentTo(*sim, path).size()); }
 
     // The form of the newest request to `path` (a full path, "/KorvaneAutoPlatform/...").
     QJsonObject lastForm(const QString& path) const
     {
-        const QJsonArray all = sim->requests();
-        for (auto it = all.end(); it != all.begin();) {
-            --it;
-            if ((*it)[QStringLiteral("path")].toString() == path)
-                return (*it)[QStringLiteral("form")].toObject();
-        }
-        return {};
+        const QList<QJsonObject> forms = formsSentTo(*sim, path);
+        return forms.isEmpty() ? QJsonObject() : forms.last();
     }
 };
 

@@ -64,14 +64,7 @@ private:
     uikit::NavigationController* ordersStack() const { return list()->navigationController(); }
 
     // The forms of every order-list request so far.
-    QList<QJsonObject> listRequests() const
-    {
-        QList<QJsonObject> forms;
-        for (const QJsonValue& r : sim->requests())
-            if (r[QStringLiteral("path")].toString() == kListPath)
-                forms << r[QStringLiteral("form")].toObject();
-        return forms;
-    }
+    QList<QJsonObject> listRequests() const { return formsSentTo(*sim, kListPath); }
 
     // Both controls back at rest, the list's inset where it started.
     bool listIdle() const

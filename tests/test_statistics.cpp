@@ -74,14 +74,7 @@ private:
     uikit::Window* window = nullptr;
     QPointer<StatisticsViewController> screen;
 
-    QList<QJsonObject> formsTo(const QString& path) const
-    {
-        QList<QJsonObject> forms;
-        for (const QJsonValue& r : sim->requests())
-            if (r[QStringLiteral("path")].toString() == path)
-                forms << r[QStringLiteral("form")].toObject();
-        return forms;
-    }
+    QList<QJsonObject> formsTo(const QString& path) const { return shelltest::formsSentTo(*sim, path); }
 
     // The screen on its own stack with a pinned clock, as the window's root; back when its
     // activity list has been answered.

@@ -99,7 +99,7 @@ void ChangePasswordViewController::changePassword()
         [self, newPassword](QNetworkReply*, const QJsonValue& responseObject) {
             KVWAReminderClass::removeHUD(0);
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != QLatin1String("SUCCESS")) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }

@@ -125,7 +125,7 @@ void FeedbackViewController::send()
         [self](QNetworkReply*, const QJsonValue& responseObject) {
             KVWAReminderClass::removeHUD(0);
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != QLatin1String("SUCCESS")) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }

@@ -74,7 +74,7 @@ void FindPasswordViewController::clickBtn(QObject* sender)
         account, mobile,
         [self](QNetworkReply*, const QJsonValue& responseObject) {
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() == QLatin1String("SUCCESS")) {
+            if (DictionaryHelper::isSuccess(reply)) {
                 // The message went out even if the screen has been left meanwhile: say so anyway.
                 auto* alert = new uikit::AlertView(QString(), QStringLiteral("短信发送成功，请耐心等候"), self.data(),
                                                    {QStringLiteral("确定")});

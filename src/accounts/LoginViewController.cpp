@@ -207,7 +207,7 @@ void LoginViewController::login()
             if (!self)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != QLatin1String("SUCCESS")) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }

@@ -36,3 +36,8 @@ QString DictionaryHelper::stringForValue(const QJsonValue& value)
         return QString();
     }
 }
+
+bool DictionaryHelper::isSuccess(const QJsonObject& reply)
+{
+    return reply.value(QStringLiteral("resultCode")).toString() == QLatin1String("SUCCESS");
+}

@@ -11,4 +11,6 @@ public:
     // absent, null, arrays and objects give "".
     static QString stringForKey(const QJsonObject& dictionary, const QString& key);
     static QString stringForValue(const QJsonValue& value);
+    // Whether the platform accepted the operation: `resultCode` is "SUCCESS".
+    static bool isSuccess(const QJsonObject& reply);
 };

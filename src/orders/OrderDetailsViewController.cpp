@@ -17,7 +17,6 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("SUCCESS");
 constexpr int kSide = 10;
 constexpr int kGap = 10;
 constexpr int kRowHeight = 36;
@@ -191,7 +190,7 @@ void OrderDetailsViewController::httpForOrderDetail()
             if (!self)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess)
+            if (!DictionaryHelper::isSuccess(reply))
                 return;
             const auto text = [&reply](const char* key) {
                 return DictionaryHelper::stringForKey(reply, QString::fromLatin1(key));
@@ -263,7 +262,7 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
         orderID, remark, op,
         [self, op](QNetworkReply*, const QJsonValue& responseObject) {
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }

@@ -15,7 +15,6 @@
 #include <QPointer>
 
 namespace {
-const QString kSuccess = QStringLiteral("SUCCESS");
 const QString kCancel = QStringLiteral("取消");
 } // namespace
 
@@ -165,7 +164,7 @@ void OrderFormViewController::addHeader()
             if (!self || generation != self->m_generation)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess)
+            if (!DictionaryHelper::isSuccess(reply))
                 return;
             self->DataSource.clear();
             self->appendOrders(reply.value(QStringLiteral("orders")).toArray());
@@ -204,7 +203,7 @@ void OrderFormViewController::addFooter()
             if (!self || generation != self->m_generation)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 notLoaded();
                 return;
             }

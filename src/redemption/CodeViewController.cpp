@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("SUCCESS");
 constexpr int kSide = 15;
 constexpr int kAccountLength = 16;
 
@@ -189,7 +188,7 @@ void CodeViewController::consume(int confirmationTag)
             tooles::removeHUD(0);
             if (self)
                 self->OrderID = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess)
+            if (DictionaryHelper::isSuccess(reply))
                 KVWAReminderClass::showAlertWithMessage(QStringLiteral("订单消费成功,是否查看订单?"),
                                                         {QStringLiteral("否"), QStringLiteral("是")}, ConsumedAlertTag, self);
             else

@@ -21,7 +21,6 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("SUCCESS");
 const QColor kLeadColour(150, 150, 155);
 const QColor kFigureColour(76, 148, 245);
 const QColor kPriceColour(230, 60, 50);
@@ -127,7 +126,7 @@ void KVWASelectServiceAViewController::loadDataWithGroup(uikit::DispatchGroup gr
         [self, group](QNetworkReply*, const QJsonValue& responseObject) mutable {
             const QJsonObject reply = responseObject.toObject();
             if (self) {
-                if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
+                if (DictionaryHelper::isSuccess(reply)) {
                     self->balance = text(reply, "balance");
                     self->showBalance(self->balance);
                 } else {
@@ -149,7 +148,7 @@ void KVWASelectServiceAViewController::querySourceTypeWithGroup(uikit::DispatchG
         [self, group](QNetworkReply*, const QJsonValue& responseObject) mutable {
             const QJsonObject reply = responseObject.toObject();
             if (self) {
-                if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess)
+                if (DictionaryHelper::isSuccess(reply))
                     self->handleSourceTypeWithData(reply.value(QStringLiteral("list")).toArray());
                 else
                     KVWAReminderClass::showHUDWithText(text(reply, "resultDesc"), kNoticeSeconds);
@@ -276,7 +275,7 @@ void KVWASelectServiceAViewController::consume()
         [self](QNetworkReply*, const QJsonValue& responseObject) {
             KVWAReminderClass::removeHUD(0);
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 KVWAReminderClass::showHUDWithText(text(reply, "resultDesc"), kNoticeSeconds);
                 return;
             }

@@ -9,9 +9,6 @@
 #include <QJsonObject>
 #include <QPointer>
 
-namespace {
-const QString kSuccess = QStringLiteral("SUCCESS");
-} // namespace
 
 QString OrderCheck::statusMessage(qint64 status, const QString& otherwise)
 {
@@ -37,7 +34,7 @@ void OrderCheck::run(const QString& orderId, QObject* context, std::function<QSt
             if (!alive)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 if (outcomes.detailRefused)
                     outcomes.detailRefused(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
@@ -57,7 +54,7 @@ void OrderCheck::run(const QString& orderId, QObject* context, std::function<QSt
                     if (!alive)
                         return;
                     const QJsonObject sourceReply = sourceObject.toObject();
-                    if (sourceReply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+                    if (!DictionaryHelper::isSuccess(sourceReply)) {
                         if (outcomes.sourceRefused)
                             outcomes.sourceRefused(DictionaryHelper::stringForKey(sourceReply, QStringLiteral("resultDesc")));
                         return;

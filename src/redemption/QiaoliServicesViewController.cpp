@@ -14,7 +14,6 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("SUCCESS");
 constexpr int kSide = 15;
 constexpr int kButtonHeight = 88;
 
@@ -111,7 +110,7 @@ void QiaoliServicesViewController::consume()
         parameters,
         [self](const QJsonObject& reply) {
             KVWAReminderClass::removeHUD(0);
-            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
+            if (DictionaryHelper::isSuccess(reply)) {
                 if (self) {
                     self->id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
                     KVWAReminderClass::showAlertWithMessage(

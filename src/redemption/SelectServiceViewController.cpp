@@ -20,7 +20,6 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("SUCCESS");
 
 // The eight services, in button order (tag − 101): small car first, then big car.
 struct Service
@@ -218,7 +217,7 @@ void SelectServiceViewController::getAccountMoney()
             if (!self)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 KVWAReminderClass::showAlertWithMessage(
                     DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")}, BalanceRefusedAlertTag, self);
                 return;
@@ -270,7 +269,7 @@ void SelectServiceViewController::consume()
             KVWAReminderClass::removeHUD(0);
             // The outcome is told even when the employee has left the screen meanwhile; only the
             // follow-up (the order, going back) needs the screen.
-            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
+            if (DictionaryHelper::isSuccess(reply)) {
                 if (self)
                     KVWAReminderClass::showAlertWithMessage(
                         QStringLiteral("订单消费成功，是否查看订单？"), {QStringLiteral("否"), QStringLiteral("是")},

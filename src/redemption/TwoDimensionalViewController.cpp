@@ -43,7 +43,6 @@
 
 namespace {
 
-const QString kSuccess = QStringLiteral("SUCCESS");
 constexpr int kBarHeight = 64;
 constexpr int kTabBarHeight = 49;
 constexpr int kLineTop = 65;
@@ -366,7 +365,7 @@ void TwoDimensionalViewController::checkCoupon()
             if (!self)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+            if (!DictionaryHelper::isSuccess(reply)) {
                 KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
                                                         {QStringLiteral("确认")}, RefusedAlertTag, self);
                 return;
@@ -397,7 +396,7 @@ void TwoDimensionalViewController::useCoupon()
         [self](QNetworkReply*, const QJsonValue& responseObject) {
             tooles::removeHUD(0);
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess) {
+            if (DictionaryHelper::isSuccess(reply)) {
                 KVLog(QStringLiteral("消费成功  %1").arg(describe(reply)));
                 if (self)
                     self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
@@ -432,7 +431,7 @@ void TwoDimensionalViewController::consume(int confirmationTag)
             if (self)
                 self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
             tooles::removeHUD(0);
-            if (reply.value(QStringLiteral("resultCode")).toString() == kSuccess)
+            if (DictionaryHelper::isSuccess(reply))
                 KVWAReminderClass::showAlertWithMessage(QStringLiteral("订单消费成功"),
                                                         {QStringLiteral("继续扫描"), QStringLiteral("查看订单")},
                                                         ConsumedAlertTag, self);

@@ -90,7 +90,7 @@ void welcomeViewController::userLogin()
     request.post_httpActiveUserLoginStateAndSuccess(
         [weakSelf](QNetworkReply*, const QJsonValue& responseObject) {
             const QJsonObject reply = responseObject.toObject();
-            if (reply.value(QStringLiteral("resultCode")).toString() == QLatin1String("SUCCESS")) {
+            if (DictionaryHelper::isSuccess(reply)) {
                 DataModel* session = DataModel::shareDataSource();
                 session->setUserId(DictionaryHelper::stringForKey(reply, QStringLiteral("userId")));
                 session->setCodePicUrl(DictionaryHelper::stringForKey(reply, QStringLiteral("codePic")));

@@ -16,7 +16,6 @@
 #include <QLabel>
 
 namespace {
-const QString kSuccess = QStringLiteral("SUCCESS");
 const QString kAll = QStringLiteral("全部");
 
 constexpr int kSide = 15;
@@ -31,7 +30,7 @@ constexpr int kQueryHeight = 44;
 std::optional<QList<QJsonObject>> recordsOf(const QJsonValue& responseObject)
 {
     const QJsonObject reply = responseObject.toObject();
-    if (reply.value(QStringLiteral("resultCode")).toString() != kSuccess) {
+    if (!DictionaryHelper::isSuccess(reply)) {
         tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
         return std::nullopt;
     }

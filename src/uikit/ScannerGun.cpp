@@ -27,7 +27,9 @@ void ScannerGun::listen(QObject* context, QWidget* window, std::function<void(co
     m_read = std::move(read);
     m_burst.clear();
     m_lastKeyAt = -1;
-    stayAhead();
+    // The filter installed last is the first to hear.
+    QCoreApplication::instance()->removeEventFilter(this);
+    QCoreApplication::instance()->installEventFilter(this);
 }
 
 void ScannerGun::stopListening(QObject* context)
@@ -40,15 +42,6 @@ void ScannerGun::stopListening(QObject* context)
     m_burst.clear();
 }
 
-void ScannerGun::stayAhead()
-{
-    ScannerGun* gun = instance();
-    if (!gun || !gun->isListening())
-        return;
-    // The filter installed last is the first to hear.
-    QCoreApplication::instance()->removeEventFilter(gun);
-    QCoreApplication::instance()->installEventFilter(gun);
-}
 
 bool ScannerGun::eventFilter(QObject* watched, QEvent* event)
 {

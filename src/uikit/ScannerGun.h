@@ -18,8 +18,8 @@ namespace uikit {
 // every key within kKeyGapMs of the one before, is handed to the screen as one read. Its Enter
 // never reaches anything else; a person's Enter, slower, goes where it always goes.
 //
-// It stays ahead of the other filters of the application (overlays install theirs as they
-// open and call stayAhead()), so an alert never hears a burst's Enter.
+// It installs itself when a screen starts listening, after the overlays' filter (installed at
+// start-up), so it hears keys first and an alert never hears a burst's Enter.
 class ScannerGun : public QObject
 {
     Q_OBJECT
@@ -34,9 +34,6 @@ public:
     void listen(QObject* context, QWidget* window, std::function<void(const QString& text)> read);
     void stopListening(QObject* context);
     bool isListening() const { return !m_context.isNull(); }
-
-    // Installs the filter again so it is the first to hear keys.
-    static void stayAhead();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
