@@ -11,6 +11,7 @@ packages=(
   libqt6sql6-sqlite libicu-dev libssl-dev libzbar-dev libzxing-dev libqrencode-dev
   libcpp-httplib-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
+  dpkg-dev file
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
