@@ -5,14 +5,21 @@
 #include "FrameDecoder.h"
 #include "QrImage.h"
 
+#include <QBuffer>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
 #include <QStringList>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
-// Exit codes: 0 done, 1 a text or image that holds no code of ours, 2 wrong usage or unwritable PNG.
+// Exit codes: 0 done, 1 a text or image that holds no code of ours, 2 wrong usage or a failed write.
 constexpr int kExitNotOurs = 1;
 constexpr int kExitUsage = 2;
 
@@ -22,14 +29,17 @@ const char kUsage[] =
     "      Print the QR text (base64 of the enciphered payload); with --png also write the QR image.\n"
     "  korvane-code decode TEXT\n"
     "      Decipher a QR text and print KIND<TAB>VALUE<TAB>PAYLOAD.\n"
-    "  korvane-code scan IMAGE...\n"
+    "  korvane-code scan [--decoder zbar|zxing] IMAGE...\n"
     "      Read the QR codes in PNG or JPEG images and print one such line per code.\n"
+    "      --decoder chooses the decoding library: zbar (the default) or zxing (QR codes only).\n"
     "\n"
     "KIND is account-1011, account-1012, direct-order, coupon, customer or platform-order; VALUE is\n"
     "the coupon's order number, the customer's user name, or else the whole payload.\n"
-    "A text that is not a customer code prints \"二维码格式不正确\" on standard error.\n"
+    "A text that is not a customer code prints \"二维码格式不正确\" on standard error; an image that\n"
+    "is missing, cannot be opened or is not a PNG or JPEG picture is named there with the reason.\n"
     "Exit status: 0 on success, 1 if the text or any image held no readable customer code (or the\n"
-    "image could not be read), 2 on wrong usage or a PNG that cannot be written.\n";
+    "image could not be read), 2 on wrong usage or when the PNG or the output cannot be written\n"
+    "(a full disk, say), with the reason.\n";
 
 void out(const QString &line)
 {
@@ -64,6 +74,34 @@ bool printDecoded(const QString &qrText)
     return true;
 }
 
+// Writes `image` as a PNG file; the reason on failure, empty on success. A regular file is
+// replaced whole or not at all (a failed write leaves the old file, never half a picture); a
+// device or pipe is written in place, and its write errors (a full device) are caught at flush.
+QString writePng(const QImage &image, const QString &path)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    if (!writer.write(image))
+        return writer.errorString();
+
+    const QFileInfo target(path);
+    if (target.exists() && !target.isFile() && !target.isDir()) {
+        QFile device(path);
+        if (!device.open(QIODevice::WriteOnly) || device.write(png) != png.size() || !device.flush())
+            return device.errorString();
+        device.close();
+        return device.error() == QFileDevice::NoError ? QString() : device.errorString();
+    }
+    QSaveFile file(path);
+    // A folder we may not create the temporary file in still lets us replace a writable file.
+    file.setDirectWriteFallback(true);
+    if (!file.open(QIODevice::WriteOnly) || file.write(png) != png.size() || !file.commit())
+        return file.errorString();
+    return {};
+}
+
 int encode(const QStringList &args)
 {
     QString payload;
@@ -94,8 +132,9 @@ int encode(const QStringList &args)
             err(QStringLiteral("korvane-code: the payload is too long for a QR code"));
             return kExitUsage;
         }
-        if (!image.save(pngPath, "PNG")) {
-            err(QStringLiteral("korvane-code: cannot write ") + pngPath);
+        const QString problem = writePng(image, pngPath);
+        if (!problem.isEmpty()) {
+            err(QStringLiteral("korvane-code: cannot write %1: %2").arg(pngPath, problem));
             return kExitUsage;
         }
     }
@@ -103,15 +142,43 @@ int encode(const QStringList &args)
     return 0;
 }
 
-int scan(const QStringList &paths)
+// Why `path` gives no picture: missing, not openable, or not an image at all.
+QString unreadableImage(const QString &path)
 {
+    const QFileInfo info(path);
+    if (!info.exists())
+        return QStringLiteral("no such file: ") + path;
+    if (info.isDir())
+        return QStringLiteral("a folder, not an image: ") + path;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+    return QStringLiteral("not a PNG or JPEG image: ") + path;
+}
+
+int scan(const QStringList &args)
+{
+    FrameDecoder::Backend backend = FrameDecoder::defaultBackend();
+    QStringList paths;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--decoder")) {
+            if (i + 1 >= args.size())
+                return usageError(QStringLiteral("--decoder needs zbar or zxing"));
+            const std::optional<FrameDecoder::Backend> named = FrameDecoder::backendNamed(args[++i]);
+            if (!named)
+                return usageError(QStringLiteral("unknown decoder %1 (zbar or zxing)").arg(args[i]));
+            backend = *named;
+        } else {
+            paths.append(args[i]);
+        }
+    }
     if (paths.isEmpty())
         return usageError(QStringLiteral("scan needs at least one image"));
     int status = 0;
     for (const QString &path : paths) {
-        const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(path);
+        const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(path, backend);
         if (!symbols) {
-            err(QStringLiteral("korvane-code: cannot read image ") + path);
+            err(QStringLiteral("korvane-code: ") + unreadableImage(path));
             status = qMax(status, kExitNotOurs);
             continue;
         }
@@ -131,6 +198,17 @@ int scan(const QStringList &paths)
 
 } // namespace
 
+// A result printed to a full disk or a closed pipe is no result: say so and fail.
+int checkedOutput(int status)
+{
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return status;
+    const int error = errno;
+    err(QStringLiteral("korvane-code: cannot write the output: ")
+        + (error ? QString::fromLocal8Bit(std::strerror(error)) : QStringLiteral("write error")));
+    return kExitUsage;
+}
+
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -143,16 +221,16 @@ int main(int argc, char **argv)
     if (command == QLatin1String("--help") || command == QLatin1String("-h") || command == QLatin1String("help")
         || args.contains(QLatin1String("--help"))) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return checkedOutput(0);
     }
     if (command == QLatin1String("encode"))
-        return encode(args);
+        return checkedOutput(encode(args));
     if (command == QLatin1String("decode")) {
         if (args.size() != 1)
             return usageError(QStringLiteral("decode takes one text"));
-        return printDecoded(args.first()) ? 0 : kExitNotOurs;
+        return checkedOutput(printDecoded(args.first()) ? 0 : kExitNotOurs);
     }
     if (command == QLatin1String("scan"))
-        return scan(args);
+        return checkedOutput(scan(args));
     return usageError(QStringLiteral("unknown command ") + command);
 }

@@ -16,12 +16,13 @@
 
 class FrameDecoder;
 
-// Decodes camera frames on a thread of its own so the UI never waits for zbar.
+// Decodes camera frames on a thread of its own so the UI never waits for the decoder (the
+// process's default backend when the worker is made).
 //
 // There is one waiting slot: a frame submitted while another is being decoded replaces the one
 // waiting (the older is dropped), so the decoder always goes on with the newest frame and never
 // builds a backlog. Results come back on the thread that owns this object (the main thread) as a
-// queued call. Video mode: a code is reported once, after zbar's cache has confirmed it.
+// queued call. Video mode: a code is reported once, as the decoder's video cache decides.
 class DecodeWorker : public QObject
 {
     Q_OBJECT

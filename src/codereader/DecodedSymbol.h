@@ -4,7 +4,8 @@
 #include <QMetaType>
 #include <QString>
 
-// One symbol the decoder read: zbar's symbology name ("QR-Code", "EAN-13", ...) and its text.
+// One symbol the decoder read: zbar's symbology name ("QR-Code", "EAN-13", ...; the ZXing backend
+// names its QR codes the same) and its text.
 struct DecodedSymbol
 {
     QString type;

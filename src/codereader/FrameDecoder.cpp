@@ -1,37 +1,63 @@
 #include "FrameDecoder.h"
 
+#include "ZbarBackend.h"
+#include "ZxingBackend.h"
+
 #include <QImageReader>
 #include <QPainter>
 
-#include <zbar.h>
+#include <atomic>
 
 namespace {
 
-constexpr int kScanDensity = 3;
+std::atomic<FrameDecoder::Backend> g_defaultBackend{FrameDecoder::Backend::Zbar};
+
+std::unique_ptr<DecoderBackend> makeBackend(FrameDecoder::Backend backend, FrameDecoder::Mode mode)
+{
+    const bool videoCache = mode == FrameDecoder::Mode::Video;
+    if (backend == FrameDecoder::Backend::Zxing)
+        return std::make_unique<ZxingBackend>(videoCache);
+    return std::make_unique<ZbarBackend>(videoCache);
+}
 
 } // namespace
 
-struct FrameDecoder::Scanner
+void FrameDecoder::setDefaultBackend(Backend backend)
 {
-    zbar::ImageScanner scanner;
-};
+    g_defaultBackend.store(backend);
+}
 
-FrameDecoder::FrameDecoder(Mode mode)
-    : m_mode(mode)
-    , m_scanner(std::make_unique<Scanner>())
+FrameDecoder::Backend FrameDecoder::defaultBackend()
 {
-    // Symbology 0 addresses all symbologies; which ones are enabled stays zbar's default.
-    m_scanner->scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_X_DENSITY, kScanDensity);
-    m_scanner->scanner.set_config(zbar::ZBAR_NONE, zbar::ZBAR_CFG_Y_DENSITY, kScanDensity);
-    m_scanner->scanner.enable_cache(mode == Mode::Video);
+    return g_defaultBackend.load();
+}
+
+std::optional<FrameDecoder::Backend> FrameDecoder::backendNamed(const QString &name)
+{
+    for (const Backend backend : {Backend::Zbar, Backend::Zxing}) {
+        if (name == backendName(backend))
+            return backend;
+    }
+    return std::nullopt;
+}
+
+QString FrameDecoder::backendName(Backend backend)
+{
+    return backend == Backend::Zxing ? QStringLiteral("zxing") : QStringLiteral("zbar");
+}
+
+FrameDecoder::FrameDecoder(Mode mode, Backend backend)
+    : m_mode(mode)
+    , m_backend(backend)
+    , m_decoder(makeBackend(backend, mode))
+{
 }
 
 FrameDecoder::~FrameDecoder() = default;
 
 void FrameDecoder::resetCache()
 {
-    // Re-enabling clears zbar's cache.
-    m_scanner->scanner.enable_cache(m_mode == Mode::Video);
+    m_decoder->resetCache();
 }
 
 QList<DecodedSymbol> FrameDecoder::decode(const uchar *y800, int width, int height, int stride)
@@ -39,14 +65,9 @@ QList<DecodedSymbol> FrameDecoder::decode(const uchar *y800, int width, int heig
     m_outlines.clear();
     if (!y800 || width <= 0 || height <= 0 || stride < width)
         return {};
-    if (stride == width)
-        return scanPacked(y800, width, height);
-
-    // zbar has no notion of a row stride: pack the rows once.
-    QByteArray packed(qsizetype(width) * height, Qt::Uninitialized);
-    for (int row = 0; row < height; ++row)
-        memcpy(packed.data() + qsizetype(row) * width, y800 + qsizetype(row) * stride, size_t(width));
-    return scanPacked(reinterpret_cast<const uchar *>(packed.constData()), width, height);
+    DecoderBackend::Found found = m_decoder->scan(y800, width, height, stride);
+    m_outlines = std::move(found.outlines);
+    return std::move(found.symbols);
 }
 
 QList<DecodedSymbol> FrameDecoder::decode(const QByteArray &y800, int width, int height, int stride)
@@ -71,31 +92,6 @@ QList<DecodedSymbol> FrameDecoder::decode(const QImage &image)
     return decode(grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()));
 }
 
-QList<DecodedSymbol> FrameDecoder::scanPacked(const uchar *y800, int width, int height)
-{
-    // Wraps the buffer without copying; zbar only reads it, and it outlives the scan.
-    zbar::Image image(unsigned(width), unsigned(height), "Y800", y800, static_cast<unsigned long>(width) * height);
-    if (m_scanner->scanner.scan(image) <= 0)
-        return {};
-
-    QList<DecodedSymbol> symbols;
-    // The filtered iterator leaves out what the cache has not confirmed yet or already reported.
-    const zbar::zbar_symbol_set_t *results = zbar::zbar_image_get_symbols(image);
-    for (const zbar::zbar_symbol_t *symbol = results ? zbar::zbar_symbol_set_first_symbol(results) : nullptr; symbol;
-         symbol = zbar::zbar_symbol_next(symbol)) {
-        const char *data = zbar::zbar_symbol_get_data(symbol);
-        const auto length = qsizetype(zbar::zbar_symbol_get_data_length(symbol));
-        symbols.append({QString::fromUtf8(zbar::zbar_get_symbol_name(zbar::zbar_symbol_get_type(symbol))),
-                        QString::fromUtf8(data, length)});
-        QPolygon outline;
-        const unsigned corners = zbar::zbar_symbol_get_loc_size(symbol);
-        for (unsigned i = 0; i < corners; ++i)
-            outline.append(QPoint(zbar::zbar_symbol_get_loc_x(symbol, i), zbar::zbar_symbol_get_loc_y(symbol, i)));
-        m_outlines.append(outline);
-    }
-    return symbols;
-}
-
 QImage FrameDecoder::loadImageFile(const QString &path)
 {
     QImageReader reader(path);
@@ -110,11 +106,11 @@ QImage FrameDecoder::loadImageFile(const QString &path)
     return flat;
 }
 
-std::optional<QList<DecodedSymbol>> FrameDecoder::decodeImageFile(const QString &path)
+std::optional<QList<DecodedSymbol>> FrameDecoder::decodeImageFile(const QString &path, Backend backend)
 {
     const QImage image = loadImageFile(path);
     if (image.isNull())
         return std::nullopt;
-    FrameDecoder decoder(Mode::Still);
+    FrameDecoder decoder(Mode::Still, backend);
     return decoder.decode(image);
 }
