@@ -10,11 +10,13 @@
 #include "LumaPlane.h"
 #include "QrImage.h"
 #include "SyntheticFrameSource.h"
+#include "SyntheticFrames.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -32,20 +34,7 @@ constexpr int kFrameHeight = 720;
 // DataBar symbol, so checks look for the QR symbol among the results.)
 QImage noisyFrame(const QImage &code, QPoint at, quint32 seed)
 {
-    QRandomGenerator random(seed);
-    QImage frame(kFrameWidth, kFrameHeight, QImage::Format_Grayscale8);
-    for (int y = 0; y < frame.height(); ++y) {
-        uchar *line = frame.scanLine(y);
-        for (int x = 0; x < frame.width(); ++x)
-            line[x] = uchar(random.bounded(256));
-    }
-    for (int y = 0; y < code.height(); ++y) {
-        const uchar *src = code.constScanLine(y);
-        uchar *dst = frame.scanLine(at.y() + y) + at.x();
-        for (int x = 0; x < code.width(); ++x)
-            dst[x] = uchar(src[x] ? 255 - random.bounded(12) : random.bounded(12));
-    }
-    return frame;
+    return SyntheticFrames::noisy(code, at, seed, QSize(kFrameWidth, kFrameHeight));
 }
 
 QImage codeFrame(const QString &payload, quint32 seed = 1, QPoint at = QPoint(493, 187))
@@ -150,9 +139,12 @@ struct Run
     QString err;
 };
 
-Run runTool(const QStringList &args)
+// Runs korvane-code; `stdoutFile` sends its standard output to that file instead of a pipe.
+Run runTool(const QStringList &args, const QString &stdoutFile = QString())
 {
     QProcess process;
+    if (!stdoutFile.isEmpty())
+        process.setStandardOutputFile(stdoutFile);
     process.start(korvaneCode(), args);
     if (!process.waitForFinished(60000))
         return {};
@@ -203,6 +195,12 @@ private slots:
     void toolRejectsForeignCodes_data();
     void toolRejectsForeignCodes();
     void toolScanSeveralImages();
+    void toolScanUnreadable_data();
+    void toolScanUnreadable();
+    void toolScanDecoder_data();
+    void toolScanDecoder();
+    void toolFailedWrites_data();
+    void toolFailedWrites();
     void toolHelpAndUsage();
 
 private:
@@ -211,21 +209,27 @@ private:
 
 void TestCodeReader::findsCodeInNoisyFrame_data()
 {
+    QTest::addColumn<int>("backend");
     QTest::addColumn<int>("padding");
     QTest::addColumn<bool>("asImage");
-    QTest::newRow("QImage") << 0 << true;
-    QTest::newRow("packed buffer") << 0 << false;
-    QTest::newRow("padded rows") << 64 << false;
-    QTest::newRow("odd padding") << 3 << false;
+    // zbar gets padded rows packed; ZXing reads them in place.
+    for (const FrameDecoder::Backend backend : {FrameDecoder::Backend::Zbar, FrameDecoder::Backend::Zxing}) {
+        const QString name = FrameDecoder::backendName(backend);
+        QTest::addRow("%s: QImage", qPrintable(name)) << int(backend) << 0 << true;
+        QTest::addRow("%s: packed buffer", qPrintable(name)) << int(backend) << 0 << false;
+        QTest::addRow("%s: padded rows", qPrintable(name)) << int(backend) << 64 << false;
+        QTest::addRow("%s: odd padding", qPrintable(name)) << int(backend) << 3 << false;
+    }
 }
 
 void TestCodeReader::findsCodeInNoisyFrame()
 {
+    QFETCH(int, backend);
     QFETCH(int, padding);
     QFETCH(bool, asImage);
     const QString payload = QStringLiteral("1011000012345678");
     const QImage frame = codeFrame(payload);
-    FrameDecoder decoder(FrameDecoder::Mode::Still);
+    FrameDecoder decoder(FrameDecoder::Mode::Still, FrameDecoder::Backend(backend));
     const QList<DecodedSymbol> symbols = qrSymbols(asImage
         ? decoder.decode(frame)
         : decoder.decode(withStride(frame, padding), kFrameWidth, kFrameHeight, kFrameWidth + padding));
@@ -796,17 +800,122 @@ void TestCodeReader::toolScanSeveralImages()
     QCOMPARE(missing.out, QString());
 }
 
+void TestCodeReader::toolScanUnreadable_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content"); // written to the file; a null array makes no file
+    QTest::addColumn<QString>("message");    // before the path
+    QTest::newRow("missing") << "gone.png" << QByteArray() << "no such file: ";
+    QTest::newRow("text named .png") << "text.png" << QByteArray("not an image\n") << "not a PNG or JPEG image: ";
+    QTest::newRow("empty file") << "empty.jpg" << QByteArray("") << "not a PNG or JPEG image: ";
+    QTest::newRow("PNG cut short") << "cut.png" << QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)
+                                   << "not a PNG or JPEG image: ";
+    QTest::newRow("folder") << "folder" << QByteArray() << "a folder, not an image: ";
+}
+
+void TestCodeReader::toolScanUnreadable()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, message);
+    const QString path = m_dir.filePath(QStringLiteral("unreadable-") + name);
+    if (name == QLatin1String("folder")) {
+        QVERIFY(QDir().mkpath(path));
+    } else if (!content.isNull()) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    const Run run = runTool({QStringLiteral("scan"), path});
+    QCOMPARE(run.exitCode, 1);
+    QCOMPARE(run.out, QString());
+    // libpng may say a line of its own first ("libpng error: Read Error"); ours is the last.
+    QCOMPARE(run.err.split(u'\n', Qt::SkipEmptyParts).last(), QStringLiteral("korvane-code: ") + message + path);
+}
+
+void TestCodeReader::toolScanDecoder_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<bool>("hard"); // a small, faint, turned code in a camera frame
+    QTest::addColumn<int>("exitCode");
+    QTest::newRow("default") << QStringList() << false << 0;
+    QTest::newRow("zbar") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zbar")} << false << 0;
+    QTest::newRow("zxing") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zxing")} << false << 0;
+    QTest::newRow("zxing, hard frame") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zxing")} << true << 0;
+    QTest::newRow("unknown decoder") << QStringList{QStringLiteral("--decoder"), QStringLiteral("quirc")} << false << 2;
+}
+
+void TestCodeReader::toolScanDecoder()
+{
+    QFETCH(QStringList, options);
+    QFETCH(bool, hard);
+    QFETCH(int, exitCode);
+    const QString payload = QStringLiteral("1009ZX000000321");
+    const QImage code = qrImage(DataCrypto::encipherCode(payload).toLatin1());
+    const QString png = m_dir.filePath(QStringLiteral("decoder-%1.png").arg(hard ? "hard" : "plain"));
+    QVERIFY((hard ? SyntheticFrames::cameraLike(code, 3, SyntheticFrames::hardCases().last().placement) : code)
+                .save(png));
+
+    const Run run = runTool(QStringList{QStringLiteral("scan")} + options + QStringList{png});
+    QCOMPARE(run.exitCode, exitCode);
+    if (exitCode == 0) {
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out, QStringLiteral("direct-order\t%1\t%1\n").arg(payload));
+    } else {
+        QCOMPARE(run.out, QString());
+        QVERIFY(run.err.contains(QStringLiteral("quirc")));
+    }
+}
+
+void TestCodeReader::toolFailedWrites_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutFile");
+    QTest::addColumn<QString>("reason");
+    const QString encode = QStringLiteral("encode");
+    const QString payload = QStringLiteral("1011000012345678");
+    const QString png = QStringLiteral("--png");
+    const QString full = QStringLiteral("/dev/full");
+    const QString noSpace = QStringLiteral("No space left on device");
+    QTest::newRow("PNG on a full device") << QStringList{encode, payload, png, full} << QString() << noSpace;
+    QTest::newRow("PNG in a missing folder")
+        << QStringList{encode, payload, png, m_dir.filePath(QStringLiteral("no-such-folder/code.png"))} << QString()
+        << QStringLiteral("No such file or directory");
+    QTest::newRow("QR text to a full device") << QStringList{encode, payload} << full << noSpace;
+    QTest::newRow("decoded line to a full device")
+        << QStringList{QStringLiteral("decode"), DataCrypto::encipherCode(payload)} << full << noSpace;
+    QTest::newRow("help to a full device") << QStringList{QStringLiteral("--help")} << full << noSpace;
+}
+
+void TestCodeReader::toolFailedWrites()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutFile);
+    QFETCH(QString, reason);
+    if (!QFileInfo::exists(QStringLiteral("/dev/full")))
+        QSKIP("no /dev/full here");
+    const Run run = runTool(args, stdoutFile);
+    QCOMPARE(run.exitCode, 2);
+    QVERIFY2(run.err.startsWith(QStringLiteral("korvane-code: cannot write ")), qPrintable(run.err));
+    QVERIFY2(run.err.trimmed().endsWith(reason), qPrintable(run.err));
+    // Nothing claims success: no QR text on standard output when the PNG was not written.
+    if (stdoutFile.isEmpty())
+        QCOMPARE(run.out, QString());
+}
+
 void TestCodeReader::toolHelpAndUsage()
 {
     const Run help = runTool({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains(QStringLiteral("korvane-code encode PAYLOAD [--png FILE]")));
-    QVERIFY(help.out.contains(QStringLiteral("korvane-code scan IMAGE...")));
+    QVERIFY(help.out.contains(QStringLiteral("korvane-code scan [--decoder zbar|zxing] IMAGE...")));
 
     for (const QStringList &args : {QStringList(), QStringList{QStringLiteral("frobnicate")},
                                      QStringList{QStringLiteral("encode")}, QStringList{QStringLiteral("encode"), QString()},
                                      QStringList{QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("--png")},
-                                     QStringList{QStringLiteral("decode")}, QStringList{QStringLiteral("scan")}}) {
+                                     QStringList{QStringLiteral("decode")}, QStringList{QStringLiteral("scan")},
+                                     QStringList{QStringLiteral("scan"), QStringLiteral("--decoder")},
+                                     QStringList{QStringLiteral("scan"), QStringLiteral("--decoder"), QStringLiteral("zbar")}}) {
         const Run run = runTool(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());
