@@ -1,6 +1,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace sim {
@@ -19,6 +21,13 @@ public:
     static TimePoint dayAt(TimePoint at, int dayOffset, int hour, int minute);
     // "yyyyMMdd" -> "yyyy-MM-dd", or "" when it is not a real calendar date.
     static std::string isoDayFromCompact(const std::string& yyyymmdd);
+
+    // A local wall-clock reading as seconds since 1970-01-01 00:00:00 of that same wall clock
+    // (no zone applied), so that two readings subtract to the time between them on the clock.
+    static std::int64_t localWallSeconds(TimePoint at);
+    // The same count for a calendar date and time of day; nothing when it is not a real one.
+    static std::optional<std::int64_t> wallSeconds(int year, int month, int day, int hour,
+                                                   int minute, int second);
 };
 
 } // namespace sim

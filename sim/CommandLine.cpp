@@ -30,6 +30,12 @@ std::string CommandLine::usage()
            "  --orders N      add N generated orders to the demo shop at start, for trying\n"
            "                  long lists (0 to 100000; added again at every start with --db)\n"
            "  --control       enable the test endpoints under /__sim/ (loopback peers only)\n"
+           "  --request-deadline SECONDS\n"
+           "                  time a request has to send its headers and body (default 10;\n"
+           "                  1 to 3600); slower peers are cut off\n"
+           "  --max-skew MINUTES\n"
+           "                  refuse a request whose timestamp is further than this from the\n"
+           "                  clock, as a replay (default 15; 0 turns the check off)\n"
            "  --print-demo    print the demo accounts and codes as JSON and exit\n"
            "  --quiet         do not log requests on standard error\n"
            "  --help          show this text\n"
@@ -39,6 +45,7 @@ std::string CommandLine::usage()
 bool CommandLine::parse(const std::vector<std::string>& arguments)
 {
     config.log = true;
+    config.maxSkewMinutes = 15;
     for (size_t i = 0; i < arguments.size(); ++i) {
         std::string name = arguments[i];
         std::string value;
@@ -59,15 +66,22 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
             value = arguments[++i];
             return true;
         };
-        if (name == "--port") {
+        // The option's value as a whole number from low to high, into target.
+        const auto takeNumber = [&](int low, int high, const char* unit, int& target) {
             if (!takeValue())
                 return false;
-            const auto port = numberUpTo(value, 65535);
-            if (!port) {
-                error = "--port takes a number from 0 to 65535";
+            const auto number = numberUpTo(value, high);
+            if (!number || *number < low) {
+                error = name + " takes a number" + unit + " from " + std::to_string(low) + " to "
+                    + std::to_string(high);
                 return false;
             }
-            config.port = *port;
+            target = *number;
+            return true;
+        };
+        if (name == "--port") {
+            if (!takeNumber(0, 65535, "", config.port))
+                return false;
         } else if (name == "--bind") {
             if (!takeValue())
                 return false;
@@ -85,14 +99,16 @@ bool CommandLine::parse(const std::vector<std::string>& arguments)
             }
             config.database = value;
         } else if (name == "--orders") {
-            if (!takeValue())
+            if (!takeNumber(0, 100000, "", generatedOrders))
                 return false;
-            const auto count = numberUpTo(value, 100000);
-            if (!count) {
-                error = "--orders takes a number from 0 to 100000";
+        } else if (name == "--request-deadline") {
+            int seconds = 0;
+            if (!takeNumber(1, 3600, " of seconds", seconds))
                 return false;
-            }
-            generatedOrders = *count;
+            config.requestDeadline = std::chrono::seconds(seconds);
+        } else if (name == "--max-skew") {
+            if (!takeNumber(0, 525600, " of minutes", config.maxSkewMinutes))
+                return false;
         } else if (name == "--control" && !hasValue) {
             config.control = true;
         } else if ((name == "--print-demo" || name == "--seed") && !hasValue) {

@@ -57,8 +57,9 @@ json detailOf(const Statement& row)
 
 } // namespace
 
-Operations::Operations(Store& store)
+Operations::Operations(Store& store, std::chrono::minutes maxSkew)
     : store_(store)
+    , maxSkew_(maxSkew)
 {
     const std::string p = prefix();
     entries_ = {
@@ -100,7 +101,7 @@ json Operations::handle(const std::string& path, const Form& form, const Context
         if (entry.path != path)
             continue;
         try {
-            Signature::verify(form, entry.digestWord);
+            Signature::verify(form, entry.digestWord, Clock::now(), maxSkew_);
             const std::string service = form.value("service");
             if (service.empty() || (!entry.service.empty() && service != entry.service))
                 throw Refusal(Refusal::Param, "service");

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -21,7 +22,8 @@ public:
         std::string origin;
     };
 
-    explicit Operations(Store& store);
+    // maxSkew: how far a request's timestamp may be from the clock; zero checks its form only.
+    explicit Operations(Store& store, std::chrono::minutes maxSkew = std::chrono::minutes(0));
 
     bool knows(const std::string& path) const;
     // The reply for an operation path (knows(path) must be true). Refusals become error replies;
@@ -72,6 +74,7 @@ private:
     static nlohmann::json success();
 
     Store& store_;
+    std::chrono::minutes maxSkew_;
     std::vector<Entry> entries_;
 };
 

@@ -2,12 +2,16 @@
 
 #include <httplib.h>
 
+#include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
+#include <cstring>
 #include <iostream>
 #include <limits>
 #include <optional>
@@ -17,6 +21,7 @@
 
 #include "DemoData.h"
 #include "Form.h"
+#include "HttpServer.h"
 #include "Operations.h"
 #include "PayloadCipher.h"
 #include "Png.h"
@@ -143,6 +148,69 @@ std::optional<std::int64_t> integerIn(const json& value, std::int64_t low, std::
     return n;
 }
 
+// Whether JSON text nests arrays and objects deeper than limit, found without parsing it: a
+// parsed document is copied and destroyed recursively, so a deep one would exhaust the stack.
+bool nestedDeeperThan(const std::string& text, int limit)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+    for (const char c : text) {
+        if (inString) {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// Why host:port cannot be bound, found by trying it again with a socket of our own: httplib
+// only says that it failed.
+std::string bindFailure(const std::string& host, int port)
+{
+    const std::string where = host + ":" + std::to_string(port);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    const int resolved = ::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (resolved != 0)
+        return "cannot listen on " + where + ": " + ::gai_strerror(resolved);
+    int error = 0;
+    for (const addrinfo* at = found; at; at = at->ai_next) {
+        const int sock = ::socket(at->ai_family, at->ai_socktype, at->ai_protocol);
+        if (sock < 0) {
+            error = errno;
+            continue;
+        }
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        const bool bound = ::bind(sock, at->ai_addr, at->ai_addrlen) == 0;
+        error = bound ? 0 : errno;
+        ::close(sock);
+        if (bound || error == EADDRINUSE)
+            break;
+    }
+    ::freeaddrinfo(found);
+    if (error == EADDRINUSE)
+        return "port " + std::to_string(port) + " on " + host + " is already in use";
+    if (error != 0)
+        return "cannot listen on " + where + ": " + std::strerror(error);
+    return "cannot listen on " + where;
+}
+
 std::string tilePicture(const std::string& name)
 {
     // A plain tile per service: a colour of its own, darker towards the bottom, a light band.
@@ -173,9 +241,10 @@ std::string tilePicture(const std::string& name)
 Server::Server(Config config)
     : config_(std::move(config))
     , store_(std::make_unique<Store>(config_.database))
+    , requests_(config_.requestLogBytes)
 {
     store_->ensureSchema([this] { DemoData::seed(*store_); });
-    operations_ = std::make_unique<Operations>(*store_);
+    operations_ = std::make_unique<Operations>(*store_, std::chrono::minutes(config_.maxSkewMinutes));
 }
 
 Server::~Server()
@@ -192,16 +261,13 @@ void Server::start()
     static std::once_flag ignorePipe;
     std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
 
-    http_ = std::make_unique<httplib::Server>();
+    // A request line and headers fit in far less than 64 KiB; a body sent in chunks may take
+    // some more bytes than its length.
+    http_ = std::make_unique<HttpServer>(config_.requestDeadline, 64 * 1024 + 2 * maxBody);
     auto& http = *http_;
-    // One request per connection: the client opens a connection per request anyway, and no
-    // idle connection can hold up stop().
-    http.set_keep_alive_max_count(1);
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_payload_max_length(maxBody);
-    // Delayed answers hold a worker each; keep enough for the rest.
-    http.new_task_queue = [] { return new httplib::ThreadPool(24); };
 
     const auto withBody = [this](const httplib::Request& request, httplib::Response& response,
                                  const httplib::ContentReader& reader) {
@@ -252,8 +318,7 @@ void Server::start()
         bound = config_.port;
     if (bound <= 0) {
         http_.reset();
-        throw std::runtime_error("cannot listen on " + config_.bind + ":"
-                                 + std::to_string(config_.port));
+        throw std::runtime_error(bindFailure(config_.bind, config_.port));
     }
     if (*listening >= 0)
         ::listen(*listening, SOMAXCONN);
@@ -273,6 +338,7 @@ void Server::stop()
     }
     stopSignal_.notify_all();
     if (thread_.joinable()) {
+        http_->cutConnections();
         http_->stop();
         thread_.join();
     }
@@ -339,8 +405,9 @@ void Server::onRequest(const httplib::Request& request, httplib::Response& respo
     }
 
     const bool control = config_.control && startsWith(request.path, "/__sim/");
-    // Only the test endpoints read the log: without them it would only grow.
-    if (config_.control && !control) {
+    // Only the test endpoints read the log, and only loopback peers may use them: without them
+    // it would only grow, and nobody else's requests belong in it.
+    if (config_.control && !control && isLoopback(request.remote_addr)) {
         RequestLog::Entry entry;
         entry.method = request.method;
         entry.path = request.path;
@@ -492,6 +559,10 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
 {
     const char* const type = "application/json";
     if (request.path == "/__sim/faults" && request.method == "POST") {
+        if (nestedDeeperThan(body, maxJsonDepth)) {
+            reply(response, 400, envelope("ERROR_PARAM", "参数错误"), type);
+            return;
+        }
         const json parsed = json::parse(body, nullptr, false);
         if (parsed.is_discarded() || !(parsed.is_object() || parsed.is_array())) {
             reply(response, 400, envelope("ERROR_PARAM", "参数错误"), type);
@@ -542,10 +613,8 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
         faults_.clear();
         reply(response, 200, envelope("SUCCESS", "操作成功"), type);
     } else if (request.path == "/__sim/requests" && request.method == "GET") {
-        json list = json::array();
-        for (const auto& entry : requests_.entries())
-            list.push_back(RequestLog::toJson(entry));
-        reply(response, 200, list, type);
+        response.status = 200;
+        response.set_content(requests_.toJsonText(), type);
     } else if (request.path == "/__sim/requests" && request.method == "DELETE") {
         requests_.clear();
         reply(response, 200, envelope("SUCCESS", "操作成功"), type);

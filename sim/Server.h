@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -11,7 +12,6 @@
 #include "RequestLog.h"
 
 namespace httplib {
-class Server;
 struct Request;
 struct Response;
 class ContentReader;
@@ -19,6 +19,7 @@ class ContentReader;
 
 namespace sim {
 
+class HttpServer;
 class Operations;
 class Store;
 
@@ -33,17 +34,28 @@ public:
         std::string database;          // empty: a fresh in-memory database
         bool control = false;
         bool log = false;              // one line per request on standard error
+        // Headers and body of every request must have arrived within this time of its start.
+        std::chrono::milliseconds requestDeadline = std::chrono::seconds(10);
+        // How far a request's timestamp may be from the clock, against replays; 0 checks its
+        // form only. The program's default is 15; in-process servers keep the check off so tests
+        // may sign with fixed timestamps.
+        int maxSkewMinutes = 0;
+        size_t requestLogBytes = RequestLog::defaultByteCapacity;
     };
 
     static constexpr size_t maxBody = 64 * 1024;
+    // JSON sent to the test endpoints may nest no deeper than this.
+    static constexpr int maxJsonDepth = 32;
 
     explicit Server(Config config);
     ~Server();
     Server(const Server&) = delete;
     Server& operator=(const Server&) = delete;
 
-    // Throws std::runtime_error when the address cannot be bound.
+    // Throws std::runtime_error when the address cannot be bound, saying why ("port 8787 on
+    // 127.0.0.1 is already in use").
     void start();
+    // Returns promptly whatever the peers do: open connections are cut and held answers end.
     void stop();
 
     int port() const { return port_; }
@@ -70,7 +82,7 @@ private:
     Config config_;
     std::unique_ptr<Store> store_;
     std::unique_ptr<Operations> operations_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpServer> http_;
     FaultTable faults_;
     RequestLog requests_;
     std::thread thread_;

@@ -1,6 +1,9 @@
+#include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <pthread.h>
+#include <thread>
 
 #include "CommandLine.h"
 #include "DemoData.h"
@@ -46,6 +49,15 @@ int main(int argc, char** argv)
                   << (options.config.control ? ", test endpoints on" : "") << std::endl;
         int received = 0;
         sigwait(&stopSignals, &received);
+        // stop() cuts every connection and ends held answers, so it returns at once. Should a
+        // request still be stuck inside the simulator, leave without it rather than keep the
+        // caller waiting: SQLite's journal keeps a --db file whole whenever the process ends.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            std::cerr << "korvane-platform-sim: stopped without waiting for a request in progress"
+                      << std::endl;
+            std::_Exit(0);
+        }).detach();
         server.stop();
     } catch (const std::exception& error) {
         std::cerr << "korvane-platform-sim: " << error.what() << std::endl;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <cstddef>
+#include <mutex>
+#include <set>
+
+namespace sim {
+
+// httplib's server with two guards against peers that hold it up:
+//
+// - A whole-request deadline. httplib only bounds each single read (the read time-out), so a
+//   peer that sends one header line every few seconds keeps its worker for ever. Here every
+//   connection reads through a stream whose reads give up once the request has been arriving
+//   for longer than the deadline, whatever the pace of its bytes; the same stream caps the bytes
+//   a request may send, so a fast peer cannot pile up headers for the whole deadline either.
+//   The deadline bounds reading only: an answer held on purpose (an injected delay) and the
+//   writing of a reply keep their own limits.
+// - Workers on demand: a pool that starts a thread for every connection waiting, up to
+//   maxWorkers, instead of a fixed handful. Slow peers then cost a thread each for at most the
+//   deadline, and the others' requests are answered meanwhile.
+//
+// cutConnections() ends every open connection at once (blocked reads and writes fail), so a
+// stop need not wait for any peer.
+class HttpServer : public httplib::Server {
+public:
+    static constexpr std::size_t maxWorkers = 512;
+
+    HttpServer(std::chrono::milliseconds requestDeadline, std::size_t maxRequestBytes);
+
+    void cutConnections();
+
+private:
+    // httplib hands every accepted socket to this (a private virtual of httplib::Server).
+    bool process_and_close_socket(socket_t sock) override;
+
+    std::chrono::milliseconds requestDeadline_;
+    std::size_t maxRequestBytes_;
+    std::mutex connectionsMutex_;
+    std::set<socket_t> connections_;
+    bool cut_ = false;
+};
+
+} // namespace sim
