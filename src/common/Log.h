@@ -1,8 +1,18 @@
 #pragma once
 
+#include <QLoggingCategory>
 #include <QString>
 
-// Diagnostic lines on standard error, "[file:line行] message".
+// The client's diagnostic lines (requests, replies, decoded codes): "[file:line行] message" on
+// standard error. They belong to the logging category "korvane.log", on by default;
+// QT_LOGGING_RULES="korvane.*=false" turns them off.
+Q_DECLARE_LOGGING_CATEGORY(korvaneLogCategory)
+
 void korvaneLog(const char* file, int line, const QString& message);
 
-#define KVLog(message) ::korvaneLog(__FILE__, __LINE__, (message))
+// The message is only built when the category is on.
+#define KVLog(message)                                                                             \
+    do {                                                                                           \
+        if (korvaneLogCategory().isInfoEnabled())                                                  \
+            ::korvaneLog(__FILE__, __LINE__, (message));                                           \
+    } while (false)
