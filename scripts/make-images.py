@@ -225,13 +225,16 @@ def settings_icon(glyph, colour):
     return svg(24, 24, f'<rect width="24" height="24" rx="5.5" fill="{colour}"/>' + glyph.format(line=line))
 
 
-SETTINGS_ICONS = {  # "SetUpCell_" + section and row: the shop's QR code, feedback, about, password, sign out
+SETTINGS_ICONS = {  # "SetUpCell_" + section and row: the shop's QR code, the redemption journal, feedback,
+                  # about, password, sign out
     "00": ('<rect x="5" y="5" width="5.5" height="5.5" rx="1" {line}/>'
            '<rect x="13.5" y="5" width="5.5" height="5.5" rx="1" {line}/>'
            '<rect x="5" y="13.5" width="5.5" height="5.5" rx="1" {line}/>'
            '<rect x="14" y="14" width="2" height="2" fill="#ffffff"/>'
            '<rect x="17" y="17" width="2" height="2" fill="#ffffff"/>'
            '<rect x="17" y="14" width="2" height="2" fill="#ffffff"/>', BLUE),
+    "01": ('<rect x="6" y="4.5" width="12" height="15" rx="1.6" {line}/>'
+           '<path d="M9 9 H15 M9 12.2 H15 M9 15.4 H12.5" {line}/>', "#0f9d8f"),
     "10": ('<path d="M5 6.5 Q5 5 6.5 5 H17.5 Q19 5 19 6.5 V14 Q19 15.5 17.5 15.5 H11 L7.5 18.8 V15.5 H6.5 '
            'Q5 15.5 5 14 Z" {line}/><path d="M8.5 9 H15.5 M8.5 12 H13" {line}/>', "#f0821e"),
     "11": ('<circle cx="12" cy="12" r="7" {line}/><path d="M12 11 V16" {line}/>'

@@ -4,6 +4,7 @@
 #include "ChangePasswordViewController.h"
 #include "DataModel.h"
 #include "FeedbackViewController.h"
+#include "JournalViewController.h"
 #include "KVWAReminderClass.h"
 #include "LoginViewController.h"
 #include "NavigationController.h"
@@ -44,7 +45,7 @@ void SetUpViewController::viewDidLoad()
     Nav_title->setText(QStringLiteral("设 置"));
 
     cell_title_arr = {
-        {QStringLiteral("商家二维码")},
+        {QStringLiteral("商家二维码"), QStringLiteral("核销记录")},
         {QStringLiteral("意见反馈"), QStringLiteral("关于")},
         {QStringLiteral("重置密码"), QStringLiteral("退出当前账号")},
     };
@@ -110,6 +111,9 @@ void SetUpViewController::didSelectRowAtIndexPath(uikit::TableView* table, const
     switch (indexPath.section * 10 + indexPath.row) {
     case 0:
         push(new TwoDimensionalImageViewController);
+        break;
+    case 1:
+        push(new JournalViewController);
         break;
     case 10:
         push(new FeedbackViewController);

@@ -117,6 +117,7 @@ void CodeViewController::BtnAction(QObject* sender)
         screen->orderId = text;
         screen->accountID = text;
         screen->Source = text.left(4);
+        screen->origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("account-") + text.left(4)};
         pushScreen(screen);
         return;
     }
@@ -153,6 +154,7 @@ void CodeViewController::checkOrder()
         if (partner) {
             auto* screen = new QiaoliServicesViewController;
             screen->orderId = self->orderId;
+            screen->origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("partner-order")};
             self->pushScreen(screen);
         } else {
             KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
@@ -176,9 +178,11 @@ void CodeViewController::consume(int confirmationTag)
         const QString text = TextF_1->text();
         parameters.service = text.startsWith(QLatin1String("1001")) ? QStringLiteral("scanQRCode") : QStringLiteral("useOrder");
         parameters.orderId = text;
+        parameters.origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("platform-order")};
         parameters.requestLogFormat = QStringLiteral(" url ＝ %1  %2");
     } else {
         parameters.orderId = orderId;
+        parameters.origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("direct-order")};
         parameters.replyLogFormat = QStringLiteral("消费 %1");
     }
     QPointer<CodeViewController> self(this);

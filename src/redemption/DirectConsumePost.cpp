@@ -1,6 +1,7 @@
 #include "DirectConsumePost.h"
 
 #include "BaseRequest.h"
+#include "ConsumeJournal.h"
 #include "DataModel.h"
 #include "HttpClient.h"
 #include "Log.h"
@@ -50,20 +51,24 @@ void DirectConsumePost::send(const Parameters& parameters, Success success, Fail
     if (!parameters.requestLogFormat.isEmpty())
         KVLog(parameters.requestLogFormat.arg(url, BaseRequest::describe(form)));
 
+    const qint64 entry = ConsumeJournal::begin(parameters.origin, parameters.orderId, parameters.service,
+                                               parameters.activityId);
     auto* client = new HttpClient;
     client->setTimeoutInterval(g_timeoutMs);
     client->setAcceptableContentTypes({QStringLiteral("text/plain")});
     const QString replyLog = parameters.replyLogFormat;
     client->POST(
         url, form,
-        [success, replyLog](QNetworkReply*, const QJsonValue& responseObject) {
+        [success, replyLog, entry](QNetworkReply*, const QJsonValue& responseObject) {
             const QJsonObject reply = responseObject.toObject();
+            ConsumeJournal::answered(entry, reply);
             if (!replyLog.isEmpty())
                 KVLog(replyLog.arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented))));
             if (success)
                 success(reply);
         },
-        [failure](QNetworkReply*, const HttpClient::Error& error) {
+        [failure, entry](QNetworkReply*, const HttpClient::Error& error) {
+            ConsumeJournal::transportFailed(entry, error.code);
             if (failure)
                 failure(error.code);
         });

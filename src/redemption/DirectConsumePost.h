@@ -1,5 +1,7 @@
 #pragma once
 
+#include "JournalEntry.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <QVariantMap>
@@ -22,12 +24,14 @@ public:
         QString activityId;        // sent as `activityId` only when not empty
         QString requestLogFormat;  // when set, logged before sending with %1 the URL, %2 the form
         QString replyLogFormat;    // when set, logged with %1 the reply
+        JournalOrigin origin;      // how the code came in, for the redemption journal
     };
     // The decoded reply, whatever its resultCode.
     using Success = std::function<void(const QJsonObject& reply)>;
     // The HTTP client's error code (-1011 bad status, -1001 timed out, ...).
     using Failure = std::function<void(int errorCode)>;
 
+    // Records the attempt in the redemption journal first, then sends.
     static void send(const Parameters& parameters, Success success, Failure failure);
 
     // The form as sent, for a timestamp as getNowTime gives it (any ":" is taken out).

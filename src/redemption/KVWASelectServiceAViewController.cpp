@@ -270,6 +270,7 @@ void KVWASelectServiceAViewController::consume()
     KVWAReminderClass::showHUD(QStringLiteral("正在处理"));
     QPointer<KVWASelectServiceAViewController> self(this);
     Request request;
+    request.setJournalOrigin(origin);
     request.post_httpNanChangConsumeWithShopId(
         DataModel::shareDataSource()->userId(), userName, text(record, "activityId"),
         [self](QNetworkReply*, const QJsonValue& responseObject) {

@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
+#include "JournalEntry.h"
 #include "CollectionView.h"
 #include "DispatchGroup.h"
 
@@ -30,6 +31,7 @@ public:
     ~KVWASelectServiceAViewController() override;
 
     QString userName;   // the customer, set by the opener
+    JournalOrigin origin;   // set by the opener, for the redemption journal
 
     uikit::Button* topButton = nullptr;
     QLabel* topLabel = nullptr;

@@ -106,6 +106,7 @@ void QiaoliServicesViewController::consume()
     DirectConsumePost::Parameters parameters;
     parameters.orderId = orderId;
     parameters.activityId = flag;
+    parameters.origin = origin;
     DirectConsumePost::send(
         parameters,
         [self](const QJsonObject& reply) {

@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
+#include "JournalEntry.h"
 
 namespace uikit { class Button; }
 
@@ -16,6 +17,7 @@ public:
     explicit QiaoliServicesViewController(QObject* parent = nullptr);
 
     QString orderId;   // set by the opener
+    JournalOrigin origin;   // set by the opener, for the redemption journal
     QString flag;      // "81" small car, "3000" big car
     QString id;        // the record the consume returned
 

@@ -258,6 +258,7 @@ void SelectServiceViewController::consume()
     KVWAReminderClass::showHUD(QStringLiteral("正在处理"));
     QPointer<SelectServiceViewController> self(this);
     Request request;
+    request.setJournalOrigin(origin);
     request.post_httpUserChooseSeriveTypeWithOrderId(
         accountID, flag,
         [self](QNetworkReply*, const QJsonValue& responseObject) {

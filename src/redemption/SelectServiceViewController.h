@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
+#include "JournalEntry.h"
 
 #include <QList>
 #include <QStringList>
@@ -29,6 +30,7 @@ public:
     QString accountID;   // the account number, the only identifier sent
     QString Source;      // the series: "1011" or "1012"
     QString orderId;     // replaced by the order number the consume returns
+    JournalOrigin origin;   // how the code came in, for the redemption journal
 
     // State.
     QString account;     // the balance as the platform gave it

@@ -255,11 +255,12 @@ void TwoDimensionalViewController::readerViewDidReadSymbols(ZBarReaderView*, con
 {
     if (symbols.isEmpty())
         return;
-    readText(symbols.first().data);
+    readText(symbols.first().data, QStringLiteral("camera"));
 }
 
-void TwoDimensionalViewController::readText(const QString& symbolText)
+void TwoDimensionalViewController::readText(const QString& symbolText, const QString& via)
 {
+    m_via = via;
     if (!symbolText.isEmpty()) {
         // Any code makes the sound, ours or not, before it is deciphered.
         if (m_sound)
@@ -291,6 +292,7 @@ void TwoDimensionalViewController::dispatch(const QString& text)
         auto* screen = new SelectServiceViewController;
         screen->accountID = text;
         screen->Source = text.left(4);
+        screen->origin = originOf(payload.kindName());
         pushScreen(screen);
         break;
     }
@@ -307,6 +309,7 @@ void TwoDimensionalViewController::dispatch(const QString& text)
     case CodePayload::Kind::Customer: {
         auto* screen = new KVWASelectServiceAViewController;
         screen->userName = payload.value;
+        screen->origin = originOf(payload.kindName());
         pushScreen(screen);
         break;
     }
@@ -342,6 +345,7 @@ void TwoDimensionalViewController::checkOrder()
         if (partner) {
             auto* screen = new QiaoliServicesViewController;
             screen->orderId = orderId;
+            screen->origin = originOf(QStringLiteral("partner-order"));
             pushScreen(screen);
         } else {
             KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
@@ -391,6 +395,7 @@ void TwoDimensionalViewController::useCoupon()
     tooles::showHUD(QStringLiteral("正在处理"));
     QPointer<TwoDimensionalViewController> self(this);
     Request request;
+    request.setJournalOrigin(originOf(QStringLiteral("coupon")));
     request.post_httpUseOrderWithOrderID(
         orderId, DataModel::shareDataSource()->userId(), QString(),
         [self](QNetworkReply*, const QJsonValue& responseObject) {
@@ -422,6 +427,8 @@ void TwoDimensionalViewController::consume(int confirmationTag)
     tooles::showHUD(QStringLiteral("正在处理"));
     DirectConsumePost::Parameters parameters;
     parameters.orderId = orderId;
+    parameters.origin = originOf(confirmationTag == ConfirmDirectOrderAlertTag ? QStringLiteral("direct-order")
+                                                                               : QStringLiteral("platform-order"));
     if (confirmationTag == ConfirmDirectOrderAlertTag)
         parameters.replyLogFormat = QStringLiteral("消费 %1");
     QPointer<TwoDimensionalViewController> self(this);
@@ -514,7 +521,7 @@ void TwoDimensionalViewController::readImageFile(const QString& path)
                                   MessageAlertTag);
                 return;
             }
-            self->readText(text);
+            self->readText(text, QStringLiteral("image"));
         }, Qt::QueuedConnection);
     });
 }
@@ -526,7 +533,7 @@ void TwoDimensionalViewController::readScannerBurst(const QString& text)
     // A burst over an alert or a box is dropped whole: it never types into it nor answers it.
     if (uikit::anyModalOverlayOpen() || !zBarReaderView->isRunning())
         return;
-    readText(text);
+    readText(text, QStringLiteral("scanner"));
 }
 
 bool TwoDimensionalViewController::eventFilter(QObject* watched, QEvent* event)

@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
+#include "JournalEntry.h"
 #include "ZBarReaderViewDelegate.h"
 
 #include <QPointer>
@@ -77,7 +78,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void readText(const QString& text);
+    // `via`: "camera", "scanner" or "image", kept for the redemption journal.
+    void readText(const QString& text, const QString& via);
+    JournalOrigin originOf(const QString& codeKind) const { return {m_via, codeKind}; }
     void dispatch(const QString& text);
     void checkOrder();
     void checkCoupon();
@@ -93,4 +96,5 @@ private:
     QThread* m_lineThread = nullptr;
     std::atomic<bool> m_lineRunning{false};
     class QSoundEffect* m_sound = nullptr;
+    QString m_via;   // how the code being redeemed came in
 };

@@ -87,7 +87,8 @@ void BaseRequest::sendPostRequestWithAction(const QString& action, const QString
                       .arg(error.code)
                       .arg(error.description));
             KVLog(QStringLiteral("operation %1").arg(operation ? operation->url().toString() : QStringLiteral("(none)")));
-            const RequestError requestError;
+            RequestError requestError;
+            requestError.transportCode = error.code;
             if (!failure)
                 return;
             tooles::MsgBox(message);

@@ -1,5 +1,6 @@
 #include "Request.h"
 
+#include "ConsumeJournal.h"
 #include "DataModel.h"
 #include "Log.h"
 #include "ServerConfig.h"
@@ -27,6 +28,26 @@ void Request::send(const QString& action, const QString& baseUrl, QVariantMap pa
     if (logLabel)
         KVLog(QString::fromLatin1(logLabel) + describe(parameters));
     sendPostRequestWithAction(action, baseUrl, parameters, std::move(success), std::move(failure));
+}
+
+void Request::sendConsume(const QString& action, const QString& baseUrl, const QVariantMap& parameters,
+                          const QString& number, const QString& serviceCode, Success success, Failure failure,
+                          const char* logLabel)
+{
+    const qint64 entry = ConsumeJournal::begin(m_origin, number, action, serviceCode);
+    send(
+        action, baseUrl, parameters, S("useOrder"),
+        [entry, success](QNetworkReply* operation, const QJsonValue& responseObject) {
+            ConsumeJournal::answered(entry, responseObject.toObject());
+            if (success)
+                success(operation, responseObject);
+        },
+        [entry, failure](QNetworkReply* operation, const RequestError& error) {
+            ConsumeJournal::transportFailed(entry, error.transportCode);
+            if (failure)
+                failure(operation, error);
+        },
+        logLabel);
 }
 
 void Request::post_httpActiveUserLoginStateAndSuccess(Success success, Failure failure)
@@ -117,7 +138,7 @@ void Request::post_httpUserChooseSeriveTypeWithOrderId(const QString& orderId, c
         {S("activityID"), type},
         {S("userName"), orderId},
     };
-    send(S("useOrder"), ServerConfig::gjBase(), p, S("useOrder"), success, failure, "parameters=====");
+    sendConsume(S("useOrder"), ServerConfig::gjBase(), p, orderId, type, success, failure, "parameters=====");
 }
 
 void Request::post_httpUserOrderWithOrderId(const QString& orderId, const QString& type, Success success,
@@ -129,7 +150,7 @@ void Request::post_httpUserOrderWithOrderId(const QString& orderId, const QStrin
         {S("activityID"), type},
         {S("orderId"), orderId},
     };
-    send(S("useOrder"), ServerConfig::clientBase(), p, S("useOrder"), success, failure, "parameters=====");
+    sendConsume(S("useOrder"), ServerConfig::clientBase(), p, orderId, type, success, failure, "parameters=====");
 }
 
 void Request::post_httpUserFeedbackWithSuggestion(const QString& suggestion, Success success, Failure failure)
@@ -218,7 +239,7 @@ void Request::post_httpUseOrderWithOrderID(const QString& orderId, const QString
         {S("userName"), userName},
         {S("orderId"), orderId},
     };
-    send(S("useOrder"), ServerConfig::gjBase(), p, S("useOrder"), success, failure);
+    sendConsume(S("useOrder"), ServerConfig::gjBase(), p, orderId, QString(), success, failure);
 }
 
 void Request::post_httpQueryResourceTypeWithShopId(const QString& shopIdArg, const QString& userName,
@@ -241,5 +262,5 @@ void Request::post_httpNanChangConsumeWithShopId(const QString& shopIdArg, const
         {S("userName"), userName},
         {S("activityId"), activityId},
     };
-    send(S("nc!useOrder"), ServerConfig::platformBase(), p, S("useOrder"), success, failure);
+    sendConsume(S("nc!useOrder"), ServerConfig::platformBase(), p, userName, activityId, success, failure);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BaseRequest.h"
+#include "JournalEntry.h"
 
 // The platform's operations, one member function each. A screen makes a new Request for every
 // call; results come back only through the callbacks.
@@ -49,8 +50,17 @@ public:
     void post_httpNanChangConsumeWithShopId(const QString& shopId, const QString& userName,
                                             const QString& activityId, Success success, Failure failure);
 
+    // Where the code of the next consume came from, for the redemption journal.
+    void setJournalOrigin(const JournalOrigin& origin) { m_origin = origin; }
+
 private:
+    // A consume: journaled before it is sent and when it is answered.
+    void sendConsume(const QString& action, const QString& baseUrl, const QVariantMap& parameters,
+                     const QString& number, const QString& serviceCode, Success success, Failure failure,
+                     const char* logLabel = nullptr);
     // Signs with `digestWord` and sends; a `logLabel` writes the signed parameters first.
     void send(const QString& action, const QString& baseUrl, QVariantMap parameters, const QString& digestWord,
               Success success, Failure failure, const char* logLabel = nullptr);
+
+    JournalOrigin m_origin;
 };

@@ -1,5 +1,10 @@
 #include "AppDelegate.h"
 
+#include "KVWAReminderClass.h"
+#include "RedemptionJournal.h"
+
+#include <cstdio>
+
 #include "Application.h"
 #include "LoginViewController.h"
 #include "RootViewController.h"
@@ -29,4 +34,19 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     m_window->setRootViewController(new welcomeViewController);
     m_window->makeKeyAndVisible();
     return true;
+}
+
+void AppDelegate::openRedemptionJournal(const QString& path)
+{
+    RedemptionJournal& journal = RedemptionJournal::shared();
+    QString notice;
+    if (!journal.open(path)) {
+        std::fprintf(stderr, "korvane-merchant: redemption journal not used: %s\n", qPrintable(journal.problem()));
+        notice = QStringLiteral("核销记录无法使用：%1。本次运行不记录核销。").arg(journal.problem());
+    } else if (journal.unknownFromLastRun() > 0) {
+        notice = QStringLiteral("上次运行有 %1 笔核销没有收到结果，请在“设置 › 核销记录”中核对。")
+                     .arg(journal.unknownFromLastRun());
+    }
+    if (!notice.isEmpty())
+        KVWAReminderClass::showAlertWithMessage(notice, {QStringLiteral("确定")}, kJournalNoticeTag, nullptr);
 }

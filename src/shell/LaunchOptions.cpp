@@ -1,5 +1,7 @@
 #include "LaunchOptions.h"
 
+#include "FrameDecoder.h"
+
 #include <QCommandLineParser>
 #include <QRegularExpression>
 #include <QUrl>
@@ -36,8 +38,42 @@ QCommandLineOption screenshotOption()
             QStringLiteral("DIR")};
 }
 
+QCommandLineOption decoderOption()
+{
+    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("zbar|zxing")};
+}
+QCommandLineOption journalOption()
+{
+    return {QStringLiteral("journal"), QStringLiteral("Redemption journal file."), QStringLiteral("FILE")};
+}
+QCommandLineOption exportOption()
+{
+    return {QStringLiteral("export-journal"), QStringLiteral("Write the journal as CSV and exit."),
+            QStringLiteral("FILE")};
+}
+QCommandLineOption fromOption()
+{
+    return {QStringLiteral("from"), QStringLiteral("First day to export."), QStringLiteral("YYYY-MM-DD")};
+}
+QCommandLineOption toOption()
+{
+    return {QStringLiteral("to"), QStringLiteral("Last day to export."), QStringLiteral("YYYY-MM-DD")};
+}
+
+// A real calendar day written exactly as YYYY-MM-DD.
+QDate dayValue(const QString& text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+    return pattern.match(text).hasMatch() ? QDate::fromString(text, QStringLiteral("yyyy-MM-dd")) : QDate();
+}
+
 void addOptions(QCommandLineParser& parser)
 {
+    parser.addOption(decoderOption());
+    parser.addOption(journalOption());
+    parser.addOption(exportOption());
+    parser.addOption(fromOption());
+    parser.addOption(toOption());
     parser.addOption(serverOption());
     parser.addOption(settingsOption());
     parser.addOption(screenOption());
@@ -64,6 +100,14 @@ QString LaunchOptions::usage()
         "  --hotline NUMBER      customer-service number shown on the about page\n"
         "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
         "                        or an alert changes\n"
+        "  --decoder NAME        QR decoding library: zbar (default) or zxing (QR only,\n"
+        "                        faster, reads smaller and fainter codes)\n"
+        "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
+        "                        user's data folder)\n"
+        "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
+        "                        needs no display\n"
+        "  --from YYYY-MM-DD     first day to export (default: the first entry)\n"
+        "  --to YYYY-MM-DD       last day to export (default: the last entry)\n"
         "  -h, --help            show this help\n");
 }
 
@@ -121,6 +165,46 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
             options.error = QStringLiteral("--screenshot-dir needs a folder.");
             return options;
         }
+    }
+    if (parser.isSet(decoderOption())) {
+        options.decoder = parser.value(decoderOption());
+        if (!FrameDecoder::backendNamed(options.decoder)) {
+            options.error = QStringLiteral("--decoder takes zbar or zxing, not '%1'.").arg(options.decoder);
+            return options;
+        }
+    }
+    if (parser.isSet(journalOption())) {
+        options.journalFile = parser.value(journalOption());
+        if (options.journalFile.isEmpty()) {
+            options.error = QStringLiteral("--journal needs a file name.");
+            return options;
+        }
+    }
+    if (parser.isSet(exportOption())) {
+        options.exportJournal = parser.value(exportOption());
+        if (options.exportJournal.isEmpty()) {
+            options.error = QStringLiteral("--export-journal needs a file name.");
+            return options;
+        }
+    }
+    for (const auto& [option, day] : {std::pair{fromOption(), &options.exportFrom}, std::pair{toOption(), &options.exportTo}}) {
+        if (!parser.isSet(option))
+            continue;
+        const QString name = option.names().first();
+        if (options.exportJournal.isEmpty()) {
+            options.error = QStringLiteral("--%1 goes with --export-journal.").arg(name);
+            return options;
+        }
+        *day = dayValue(parser.value(option));
+        if (!day->isValid()) {
+            options.error = QStringLiteral("--%1 takes a date as YYYY-MM-DD, not '%2'.").arg(name, parser.value(option));
+            return options;
+        }
+    }
+    if (options.exportFrom.isValid() && options.exportTo.isValid() && options.exportFrom > options.exportTo) {
+        options.error = QStringLiteral("--from %1 is after --to %2.")
+                            .arg(options.exportFrom.toString(Qt::ISODate), options.exportTo.toString(Qt::ISODate));
+        return options;
     }
     return options;
 }

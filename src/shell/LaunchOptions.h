@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -12,6 +13,11 @@ struct LaunchOptions
     QSize screen{320, 568};
     QString hotline;
     QString screenshotDir;
+    QString decoder;        // "zbar" (default) or "zxing"
+    QString journalFile;    // the redemption journal; empty: the user's data folder
+    QString exportJournal;  // set: write the journal as CSV to this file and exit, no window
+    QDate exportFrom;       // export range, inclusive; invalid: open-ended
+    QDate exportTo;
     bool help = false;
     QString error;          // set when the command line is wrong
 

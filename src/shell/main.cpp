@@ -1,9 +1,12 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "DeploymentConfig.h"
+#include "FrameDecoder.h"
+#include "JournalCsv.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
 #include "ScreenshotRecorder.h"
+#include "RedemptionJournal.h"
 #include "ServerConfig.h"
 #include "UserDefaults.h"
 #include "Window.h"
@@ -12,6 +15,39 @@
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+void nameApplication()
+{
+    QCoreApplication::setOrganizationName(QStringLiteral("Korvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("korvane-merchant"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+}
+
+int exportJournal(const LaunchOptions& options)
+{
+    const QString path = options.journalFile.isEmpty() ? RedemptionJournal::defaultPath() : options.journalFile;
+    RedemptionJournal& journal = RedemptionJournal::shared();
+    if (!journal.openForReading(path)) {
+        std::fprintf(stderr, "korvane-merchant: cannot read the journal: %s\n", qPrintable(journal.problem()));
+        return 2;
+    }
+    const QDate from = options.exportFrom.isValid() ? options.exportFrom : QDate(1, 1, 1);
+    const QDate to = options.exportTo.isValid() ? options.exportTo : QDate(9999, 12, 31);
+    const QList<JournalEntry> entries = journal.entriesBetween(from, to);
+    QString error;
+    if (!JournalCsv::write(entries, options.exportJournal, &error)) {
+        std::fprintf(stderr, "korvane-merchant: cannot write %s: %s\n", qPrintable(options.exportJournal),
+                     qPrintable(error));
+        return 2;
+    }
+    std::fprintf(stderr, "korvane-merchant: %lld entries written to %s\n", static_cast<long long>(entries.size()),
+                 qPrintable(options.exportJournal));
+    return 0;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -29,10 +65,15 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (!options.exportJournal.isEmpty()) {
+        // A report for the office: no window, no display needed.
+        QCoreApplication app(argc, argv);
+        nameApplication();
+        return exportJournal(options);
+    }
+
     QApplication app(argc, argv);
-    QApplication::setOrganizationName(QStringLiteral("Korvane"));
-    QApplication::setApplicationName(QStringLiteral("korvane-merchant"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0"));
+    nameApplication();
 
     if (!options.server.isEmpty())
         ServerConfig::setServerRoot(options.server);
@@ -40,11 +81,15 @@ int main(int argc, char** argv)
         uikit::UserDefaults::setStorageFile(options.settingsFile);
     if (!options.hotline.isEmpty())
         DeploymentConfig::setHotline(options.hotline);
+    if (!options.decoder.isEmpty())
+        FrameDecoder::setDefaultBackend(*FrameDecoder::backendNamed(options.decoder));
     uikit::Application::setScreenSize(options.screen);
     initKorvaneResources();
 
     AppDelegate delegate;
     delegate.applicationDidFinishLaunchingWithOptions();
+    delegate.openRedemptionJournal(options.journalFile.isEmpty() ? RedemptionJournal::defaultPath()
+                                                                 : options.journalFile);
 
     std::unique_ptr<ScreenshotRecorder> recorder;
     if (!options.screenshotDir.isEmpty()) {
