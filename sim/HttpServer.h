@@ -13,14 +13,14 @@ namespace sim {
 //
 // - A whole-request deadline. httplib only bounds each single read (the read time-out), so a
 //   peer that sends one header line every few seconds keeps its worker for ever. Here every
-//   connection reads through a stream whose reads give up once the request has been arriving
-//   for longer than the deadline, whatever the pace of its bytes; the same stream caps the bytes
-//   a request may send, so a fast peer cannot pile up headers for the whole deadline either.
+//   connection reads through a DeadlineStream, whose reads give up once the request has been
+//   arriving for longer than the deadline, whatever the pace of its bytes; the same stream caps
+//   the bytes a request may send, so a fast peer cannot pile up headers for the whole deadline.
 //   The deadline bounds reading only: an answer held on purpose (an injected delay) and the
 //   writing of a reply keep their own limits.
-// - Workers on demand: a pool that starts a thread for every connection waiting, up to
-//   maxWorkers, instead of a fixed handful. Slow peers then cost a thread each for at most the
-//   deadline, and the others' requests are answered meanwhile.
+// - Workers on demand (WorkersOnDemand): a thread for every connection waiting, up to
+//   maxWorkers, instead of httplib's fixed handful. Slow peers then cost a thread each for at
+//   most the deadline, and the others' requests are answered meanwhile.
 //
 // cutConnections() ends every open connection at once (blocked reads and writes fail), so a
 // stop need not wait for any peer.
