@@ -149,7 +149,7 @@ std::optional<std::int64_t> integerIn(const json& value, std::int64_t low, std::
 }
 
 // Whether JSON text nests arrays and objects deeper than limit, found without parsing it: a
-// parsed document is copied and destroyed recursively, so a deep one would exhaust the stack.
+// parsed document is copied recursively, so a deep one would exhaust the stack.
 bool nestedDeeperThan(const std::string& text, int limit)
 {
     int depth = 0;

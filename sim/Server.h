@@ -40,6 +40,7 @@ public:
         // form only. The program's default is 15; in-process servers keep the check off so tests
         // may sign with fixed timestamps.
         int maxSkewMinutes = 0;
+        // The request log's size in bytes, beyond which its oldest entries go.
         size_t requestLogBytes = RequestLog::defaultByteCapacity;
     };
 
