@@ -1531,8 +1531,9 @@ void TestSim::programRunsOnItsOwn()
     for (int run = 0; run < 2; ++run) {
         QProcess server;
         server.start(QStringLiteral(KORVANE_SIM_PROGRAM),
+                     // The requests below carry a fixed timestamp: no replay check for them.
                      {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--db"), db,
-                      QStringLiteral("--quiet")});
+                      QStringLiteral("--quiet"), QStringLiteral("--max-skew"), QStringLiteral("0")});
         QVERIFY(server.waitForStarted(10000));
         QVERIFY(server.waitForReadyRead(10000));
         const QUrl root(QString::fromUtf8(server.readLine()).trimmed());

@@ -90,7 +90,7 @@ void JournalTableViewCell::setEntry(const JournalEntry& e, std::function<void()>
 
     QString checkText;
     if (e.isChecked())
-        checkText = QStringLiteral("核对：%1（%2）")
+        checkText = QStringLiteral("核对：%1 %2")
                         .arg(JournalEntry::checkText(e.checkedConsumed),
                              e.checkedAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm")));
     else if (e.outcome == JournalEntry::Outcome::Unknown && !e.canCheckOrder())
@@ -111,12 +111,14 @@ void JournalTableViewCell::layoutSubviews()
     y += kLineHeight + 2;
     codeLabel->setGeometry(x, y, w, kLineHeight);
     y += kLineHeight;
-    serviceLabel->setGeometry(x, y, w, kLineHeight);
-    y += kLineHeight;
-    const int buttonWidth = checkButton->isVisible() ? 52 : 0;
-    detailLabel->setGeometry(x, y, w - buttonWidth - (checkLabel->text().isEmpty() ? 0 : 110), kLineHeight);
-    checkLabel->setGeometry(x + w - buttonWidth - 110, y, 110 - 4, kLineHeight);
+    // What a check found, or where to check, sits at the right of the service line.
+    const int checkWidth = checkLabel->text().isEmpty() ? 0 : 165;
+    serviceLabel->setGeometry(x, y, w - checkWidth, kLineHeight);
+    checkLabel->setGeometry(x + w - checkWidth, y, checkWidth, kLineHeight);
     checkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    y += kLineHeight;
+    const int buttonWidth = checkButton->isHidden() ? 0 : 56;
+    detailLabel->setGeometry(x, y, w - buttonWidth, kLineHeight);
     checkButton->setGeometry(x + w - 48, y - 4, 48, kLineHeight + 6);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QPointer>
 
 class QLabel;
 namespace uikit { class Button; class TableView; }
@@ -26,7 +27,7 @@ public:
     QDate day;                      // the day shown; today when the screen opens
     QList<JournalEntry> entries;    // that day's entries of the shop, newest first
 
-    uikit::TableView* tableView = nullptr;
+    QPointer<uikit::TableView> tableView;   // may go with the view tree before this object
     uikit::Button* previousButton = nullptr;   // "‹ 前一天"
     uikit::Button* nextButton = nullptr;       // "后一天 ›"
     uikit::Button* exportButton = nullptr;     // "导出"

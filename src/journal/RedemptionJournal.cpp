@@ -19,6 +19,12 @@ QString dayOf(const QDateTime& at)
     return at.toLocalTime().date().toString(kDayFormat);
 }
 
+// A null QString binds as SQL NULL; the text columns hold "" for "nothing".
+QString text(const QString& value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
 QDateTime fromMs(const QVariant& ms)
 {
     return ms.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms.toLongLong());
@@ -218,8 +224,9 @@ qint64 RedemptionJournal::begin(const JournalEntry& entry)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT INTO entries (at_ms, day, shop, via, kind, number, service, service_code,"
                              " outcome) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending')"));
-    for (const QVariant& value : QVariantList{at.toMSecsSinceEpoch(), dayOf(at), entry.shopId, entry.origin.via,
-                                              entry.origin.codeKind, entry.number, entry.service, entry.serviceCode})
+    for (const QVariant& value :
+         QVariantList{at.toMSecsSinceEpoch(), dayOf(at), text(entry.shopId), text(entry.origin.via),
+                      text(entry.origin.codeKind), text(entry.number), text(entry.service), text(entry.serviceCode)})
         q.addBindValue(value);
     if (!q.exec()) {
         qWarning("korvane-merchant: the journal could not record a consume: %s",
@@ -239,8 +246,8 @@ void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const Q
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("UPDATE entries SET outcome = ?, result_id = ?, detail = ?, answered_ms = ? WHERE id = ?"));
     q.addBindValue(JournalEntry::outcomeKey(outcome));
-    q.addBindValue(success ? resultIdOrDetail : QString());
-    q.addBindValue(success ? QString() : resultIdOrDetail);
+    q.addBindValue(text(success ? resultIdOrDetail : QString()));
+    q.addBindValue(text(success ? QString() : resultIdOrDetail));
     q.addBindValue(QDateTime::currentMSecsSinceEpoch());
     q.addBindValue(id);
     if (!q.exec())
@@ -257,7 +264,7 @@ void RedemptionJournal::recordCheck(qint64 id, bool consumed, const QString& sta
     q.addBindValue(id);
     q.addBindValue(QDateTime::currentMSecsSinceEpoch());
     q.addBindValue(consumed ? 1 : 0);
-    q.addBindValue(status);
+    q.addBindValue(text(status));
     if (!q.exec())
         qWarning("korvane-merchant: the journal could not record a check: %s", qPrintable(q.lastError().text()));
     emit entriesChanged();
