@@ -555,6 +555,32 @@ private slots:
         QCOMPARE(last.size(), QSize(375, 667));
     }
 
+    void unusableScreenshotFolderRefused_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("under a file") << QStringLiteral("FILE/shots");
+        QTest::newRow("in a read-only file system") << QStringLiteral("/proc/korvane-shots");
+    }
+
+    void unusableScreenshotFolderRefused()
+    {
+        QFETCH(QString, folder);
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QStringLiteral("plain-file"));
+        QFile(file).open(QIODevice::WriteOnly);
+        folder.replace(QStringLiteral("FILE"), file);
+        QProcess client;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        client.setProcessEnvironment(env);
+        client.start(QStringLiteral(KORVANE_MERCHANT_EXE), {QStringLiteral("--screenshot-dir"), folder});
+        QVERIFY(client.waitForFinished(10000));
+        QCOMPARE(client.exitCode(), 2);
+        const QString err = QString::fromUtf8(client.readAllStandardError());
+        QVERIFY2(err.contains(QStringLiteral("cannot be written")), qPrintable(err));
+        QVERIFY(!err.contains(QStringLiteral("screenshots go to")));
+    }
+
     void imagesAreLinkedIn_data()
     {
         QTest::addColumn<QString>("name");

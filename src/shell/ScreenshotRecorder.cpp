@@ -7,8 +7,24 @@
 #include <QDir>
 #include <QEvent>
 #include <QPixmap>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <QWidget>
+
+bool ScreenshotRecorder::prepareDirectory(const QString& directory, QString* error)
+{
+    const QString path = QDir(directory).absolutePath();
+    if (!QDir().mkpath(path)) {
+        *error = QStringLiteral("cannot create the folder");
+        return false;
+    }
+    QTemporaryFile probe(QDir(path).filePath(QStringLiteral(".write-test-XXXXXX")));
+    if (!probe.open()) {
+        *error = probe.errorString();
+        return false;
+    }
+    return true;
+}
 
 ScreenshotRecorder::ScreenshotRecorder(QWidget* window, const QString& directory, QObject* parent)
     : QObject(parent)

@@ -18,6 +18,9 @@ public:
     static constexpr int kSettleMs = 450;   // longer than the slides and fades
 
     ScreenshotRecorder(QWidget* window, const QString& directory, QObject* parent = nullptr);
+
+    // Creates the folder and proves a file can be written in it; false with the reason otherwise.
+    static bool prepareDirectory(const QString& directory, QString* error);
     ~ScreenshotRecorder() override;
 
     QString directory() const { return m_directory; }

@@ -65,6 +65,14 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    if (!options.screenshotDir.isEmpty()) {
+        QString error;
+        if (!ScreenshotRecorder::prepareDirectory(options.screenshotDir, &error)) {
+            std::fprintf(stderr, "korvane-merchant: --screenshot-dir %s cannot be written: %s\n",
+                         qPrintable(options.screenshotDir), qPrintable(error));
+            return 2;
+        }
+    }
     if (!options.exportJournal.isEmpty()) {
         // A report for the office: no window, no display needed.
         QCoreApplication app(argc, argv);
