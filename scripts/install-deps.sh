@@ -12,6 +12,7 @@ packages=(
   libcpp-httplib-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth
   dpkg-dev file
+  wrk                 # the load generator of bench/run-all
 )
 if [ "${1:-}" = "--fuzz" ]; then
   packages+=(clang libclang-rt-14-dev)
