@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "DeploymentConfig.h"
+#include "FirstPaintReport.h"
 #include "FrameDecoder.h"
 #include "JournalCsv.h"
 #include "KorvaneResources.h"
@@ -105,6 +106,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvane-merchant: screenshots go to %s\n", qPrintable(recorder->directory()));
     }
 
+    FirstPaintReport::watch(delegate.window());
     const int status = QApplication::exec();
     uikit::UserDefaults::standardUserDefaults().synchronize();
     return status;
