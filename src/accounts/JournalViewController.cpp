@@ -10,6 +10,7 @@
 #include "Request.h"
 #include "TableView.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QJsonObject>
@@ -65,6 +66,11 @@ void JournalViewController::viewDidLoad()
         " font-size: 13px; background: white; }"
         "QPushButton:disabled { border-color: rgb(200,200,205); color: rgb(190,190,195); }"
         "QPushButton:focus { background: rgb(225,238,250); }"));
+    // At the counter: Tab reaches the day buttons and the export; Space or Enter presses them.
+    for (uikit::Button* button : {previousButton, nextButton, exportButton}) {
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAutoDefault(true);
+    }
     connect(previousButton, &QPushButton::clicked, this, [this] { showDay(day.addDays(-1)); });
     connect(nextButton, &QPushButton::clicked, this, [this] { showDay(day.addDays(1)); });
     connect(exportButton, &QPushButton::clicked, this, &JournalViewController::exportShownDay);
@@ -100,6 +106,15 @@ void JournalViewController::viewWillAppear(bool animated)
 {
     BasicViewController::viewWillAppear(animated);
     reload();
+}
+
+void JournalViewController::viewDidAppear(bool animated)
+{
+    BasicViewController::viewDidAppear(animated);
+    // The list has the keys at once: arrows move, Enter checks an unknown outcome.
+    QWidget* focused = QApplication::focusWidget();
+    if (tableView && !(focused && view()->isAncestorOf(focused)))
+        tableView->setFocus(Qt::OtherFocusReason);
 }
 
 void JournalViewController::viewDidLayoutSubviews()
