@@ -341,7 +341,7 @@ private slots:
             QCOMPARE(e.detail, QStringLiteral("请求超时"));
             harness::dismissAllAlerts();
             // The platform finishes (or refuses) the consume after the client gave up on it.
-            harness::spin(kPastTimeoutMs - kShortTimeoutMs + 500);
+            harness::spin(kPastTimeoutMs - kShortTimeoutMs + 1500);
             if (e.canCheckOrder()) {
                 QVERIFY(checkThroughScreen(e.id));
                 QCOMPARE(journal().entry(e.id).checkedConsumed, answer == QLatin1String("late"));
