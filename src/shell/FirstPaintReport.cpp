@@ -12,25 +12,28 @@
 
 namespace {
 
-// Waits for the window's first paint event. The event arrives before the window's children are
-// drawn and the result flushed, so the time is taken on the next turn of the event loop, once the
-// whole paint is done.
+// Waits for the first paint event of the window or of any widget in it: a window covered by
+// opaque children gets none of its own. The event comes before the rest of the window is drawn
+// and flushed, so the time is taken on the next turn of the event loop, once the whole paint is
+// done.
 class FirstPaintWatcher : public QObject
 {
 public:
     FirstPaintWatcher(QWidget* window, QString file, bool exitAfter)
         : QObject(window)
+        , m_window(window)
         , m_file(std::move(file))
         , m_exitAfter(exitAfter)
     {
-        window->installEventFilter(this);
+        QCoreApplication::instance()->installEventFilter(this);
     }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint && !m_seen) {
+        if (event->type() == QEvent::Paint && !m_seen && watched->isWidgetType()
+            && static_cast<QWidget*>(watched)->window() == m_window) {
             m_seen = true;
-            watched->removeEventFilter(this);
+            QCoreApplication::instance()->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] { report(); });
         }
         return false;
@@ -40,9 +43,12 @@ private:
     void report()
     {
         const double ms = FirstPaintReport::millisecondsSinceProcessStart();
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const double epochMs = double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1.0e6;
         QFile out(m_file);
         if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
-            || out.write(QByteArray::number(ms, 'f', 1) + '\n') < 0) {
+            || out.write(QByteArray::number(ms, 'f', 1) + '\n' + QByteArray::number(epochMs, 'f', 3) + '\n') < 0) {
             std::fprintf(stderr, "first paint after %.1f ms; cannot write %s\n", ms, qPrintable(m_file));
         }
         out.close();
@@ -51,6 +57,7 @@ private:
         deleteLater();
     }
 
+    QWidget* m_window;
     QString m_file;
     bool m_exitAfter;
     bool m_seen = false;
