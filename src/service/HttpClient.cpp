@@ -114,7 +114,9 @@ QByteArray HttpClient::formEncode(const QVariantMap& parameters)
     // QMap iterates in ascending key order: plain comparison of the keys.
     QByteArray body;
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
-        if (!body.isEmpty())
+        // By position, not by what is written so far: a first pair that encodes to nothing (an
+        // empty key with a null value) must still be followed by a separator.
+        if (it != parameters.constBegin())
             body.append('&');
         body.append(percentEscape(it.key(), true));
         if (it.value().isNull())
