@@ -99,15 +99,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const QByteArray mime = contentType.split(';').first().trimmed().toLower();
     if (framing == 0 || framing == NoLength) {
+        // A 204 answer has no body, whatever bytes follow its header.
+        const QByteArray sent = status == 204 ? QByteArray() : body;
         QJsonParseError parsed;
-        const QJsonDocument doc = QJsonDocument::fromJson(body, &parsed);
+        const QJsonDocument doc = QJsonDocument::fromJson(sent, &parsed);
         const bool json = parsed.error == QJsonParseError::NoError;
         if (successes) {
             // Only a 2xx status with a text/plain JSON body (or nothing at all) reaches success,
             // and it carries exactly what was sent.
             FUZZ_CHECK(status >= 200 && status <= 299);
-            FUZZ_CHECK(body.isEmpty() || (mime == "text/plain" && json));
-            if (!body.isEmpty())
+            // (Header bytes reach the client as Latin-1 text, and Unicode blanks trim too.)
+            const QString label = QString::fromLatin1(contentType).section(QLatin1Char(';'), 0, 0).trimmed().toLower();
+            FUZZ_CHECK(sent.isEmpty() || (label == QLatin1String("text/plain") && json));
+            if (!sent.isEmpty())
                 FUZZ_CHECK(received == (doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array())));
         }
         // (A reply that only missed the short time-out on a busy machine proves nothing.)
