@@ -1,0 +1,43 @@
+#include "ConsumeJournal.h"
+
+#include "DataModel.h"
+#include "DictionaryHelper.h"
+#include "HttpClient.h"
+#include "RedemptionJournal.h"
+
+namespace ConsumeJournal {
+
+qint64 begin(const JournalOrigin& origin, const QString& number, const QString& service, const QString& serviceCode)
+{
+    JournalEntry entry;
+    entry.shopId = DataModel::shareDataSource()->userId();
+    entry.origin = origin;
+    entry.number = number;
+    entry.service = service;
+    entry.serviceCode = serviceCode;
+    return RedemptionJournal::shared().begin(entry);
+}
+
+void answered(qint64 entry, const QJsonObject& reply)
+{
+    if (DictionaryHelper::isSuccess(reply)) {
+        QString id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+        if (id.isEmpty())
+            id = DictionaryHelper::stringForKey(reply, QStringLiteral("orderId"));
+        RedemptionJournal::shared().finish(entry, JournalEntry::Outcome::Success, id);
+    } else {
+        RedemptionJournal::shared().finish(entry, JournalEntry::Outcome::Refused,
+                                           DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
+    }
+}
+
+void transportFailed(qint64 entry, int transportCode)
+{
+    const bool notTaken = transportCode == HttpClient::BadServerResponse
+                          || transportCode == HttpClient::CannotConnectToHost
+                          || transportCode == HttpClient::CannotFindHost;
+    RedemptionJournal::shared().finish(entry, notTaken ? JournalEntry::Outcome::Failed : JournalEntry::Outcome::Unknown,
+                                       HttpClient::messageForErrorCode(transportCode).trimmed());
+}
+
+} // namespace ConsumeJournal

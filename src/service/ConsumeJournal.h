@@ -1,0 +1,19 @@
+#pragma once
+
+#include "JournalEntry.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// What every consume path tells the redemption journal: an entry for the signed-in shop before
+// the request leaves, then the outcome the reply or the transport gives it.
+namespace ConsumeJournal {
+
+qint64 begin(const JournalOrigin& origin, const QString& number, const QString& service, const QString& serviceCode);
+// 成功 with the returned `id` (else `orderId`), or 拒绝 with the platform's `resultDesc`.
+void answered(qint64 entry, const QJsonObject& reply);
+// 失败 when the platform surely did not take the consume (refused the connection, answered with
+// an error status); otherwise the request may have been carried out and the outcome is unknown.
+void transportFailed(qint64 entry, int transportCode);
+
+} // namespace ConsumeJournal
