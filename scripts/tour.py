@@ -28,6 +28,7 @@ import json
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import time
@@ -178,6 +179,10 @@ class Tour:
         for w in self.windows():
             if w[0] == self.window:
                 return w
+        # A window that vanished with its client is the client's end, not a step's failure.
+        for _ in range(20):
+            self.client_alive()
+            time.sleep(0.1)
         raise StepFailed("the client's window is not shown")
 
     def grab(self, with_dialogs=False):
@@ -205,6 +210,9 @@ class Tour:
         time.sleep(self.pace * factor)
 
     def click(self, point):
+        # A person waits for the screen to stop moving before touching it; a tap during a slide
+        # can be lost.
+        self.settle()
         self.pause()
         self.x("mousemove", "--window", self.window, str(point[0]), str(point[1]))
         self.pause(0.3)
@@ -418,8 +426,7 @@ class Tour:
         self.wait_request("the sign-in", "businessUserLogin", "businessUserName", "demo")
         self.wait("the tabs after signing in", lambda: self.on_tab(0))
         self.wait_request("the order list", "businessQueryOrder")
-        self.wait("the first order in the list",
-                  lambda: min(self.view().getpixel((FIRST_ORDER[0], FIRST_ORDER[1] - 25))) > 250)
+        self.settle()
         self.step("tab-orders", "订单：店铺的订单", tab=0)
 
     def order_details(self):
@@ -467,6 +474,25 @@ class Tour:
                     return True
         return False
 
+    def journal_outcome(self, kind):
+        """What the client recorded for the code's consume: 'success', 'refused', ... or None
+        while it has no answer (or when its journal cannot be read)."""
+        code = self.codes[kind["key"]]
+        path = os.path.join(self.out, "journal.sqlite")
+        try:
+            # Read-only: the client owns the file and is writing it.
+            db = sqlite3.connect("file:%s?mode=ro" % urllib.request.pathname2url(path), uri=True, timeout=5)
+            try:
+                row = db.execute("SELECT outcome, detail FROM entries WHERE number IN (?, ?)"
+                                 " ORDER BY id DESC LIMIT 1", (code["value"], code["payload"])).fetchone()
+            finally:
+                db.close()
+        except sqlite3.Error:
+            return None
+        if not row or row[0] == "pending":
+            return None
+        return row
+
     def redeem(self, kind):
         label = kind["label"]
         code = self.codes[kind["key"]]
@@ -493,9 +519,22 @@ class Tour:
         self.wait("the confirmation", lambda: self.dimmed(self.view()))
         self.step("confirm", "扫描·%s：确认" % label, kind=kind["kind"])
         self.key("Return")   # the confirming button
-        self.wait("the redemption", lambda: self.consumed_ok(kind))
+        try:
+            self.wait("the redemption", lambda: self.consumed_ok(kind))
+        except StepFailed:
+            raise StepFailed("the client sent no consume of the %s code (the last picture shows what it said)"
+                             % kind["key"])
         self.doing("redeem the %s code: read the result" % kind["key"])
         self.wait("the result of the redemption", lambda: self.dimmed(self.view()))
+        # The alert looks the same either way: the client's own journal says how it went.
+        outcome = None
+        deadline = time.monotonic() + 5
+        while outcome is None and time.monotonic() < deadline:
+            outcome = self.journal_outcome(kind)
+            time.sleep(0.1)
+        if outcome is not None and outcome[0] != "success":
+            self.step("refused", "扫描·%s：没有核销" % label, kind=kind["kind"])
+            raise StepFailed("the %s code was not redeemed: %s %s" % (kind["key"], outcome[0], outcome[1]))
         self.step("redeemed", "扫描·%s：核销成功" % label, kind=kind["kind"])
         # "Continue scanning" where there is a choice; a lone OK is the confirming button.
         self.key(kind.get("answer", "Escape"))
@@ -637,6 +676,8 @@ class Tour:
         rows = row + 1 if places else 1
 
         lines_of_notes = ["注意：" + zh for _, zh in self.notes]
+        if failure:
+            lines_of_notes.insert(0, "失败：%s — %s" % (failure["what"], failure["message"]))
         head = 64 + 26 * len(lines_of_notes)
         sheet = Image.new("RGB", (gap + columns * (cell_w + gap),
                                   head + rows * (pic_h + caption_h + gap) + gap), (235, 235, 238))
@@ -646,7 +687,9 @@ class Tour:
             when, len(self.steps), "失败" if failure else "全部完成")
         draw.text((gap, 18), title, fill=(180, 30, 30) if failure else (40, 40, 45), font=title_font)
         for k, line in enumerate(lines_of_notes):
-            draw.text((gap, 58 + 26 * k), line, fill=(170, 90, 0), font=caption_font)
+            failed_line = failure is not None and k == 0
+            draw.text((gap, 58 + 26 * k), line, fill=(190, 20, 20) if failed_line else (170, 90, 0),
+                      font=caption_font)
         for entry, pic, (col, row, span) in zip(entries, pictures, places):
             x = gap + col * (cell_w + gap)
             y = head + row * (pic_h + caption_h + gap)
@@ -745,7 +788,14 @@ def main():
         tour.run()
     except ClientEnded as ended:
         code = ended.status
-        how = ("was ended by signal %d" % -code) if code < 0 else ("exited with status %d" % code)
+        if code < 0:
+            try:
+                name = signal.Signals(-code).name
+            except ValueError:
+                name = str(-code)
+            how = "was ended by signal %d (%s)" % (-code, name)
+        else:
+            how = "exited with status %d" % code
         failure = {"what": tour.current, "message": "the client " + how}
         status = 128 - code if code < 0 else 1
     except StepFailed as problem:
@@ -757,8 +807,8 @@ def main():
 
     failed_entry = None
     if failure:
-        failed_entry = {"number": len(tour.steps) + 1, "id": "failed",
-                        "caption": "失败：%s — %s" % (failure["what"], failure["message"])}
+        failed_entry = {"number": len(tour.steps) + 1, "id": "failed", "caption": "失败：" + failure["what"],
+                        "what": failure["what"], "message": failure["message"]}
         try:
             if tour.client is not None and tour.client.poll() is None and tour.window:
                 name = "%02d-failed.png" % failed_entry["number"]
