@@ -18,26 +18,37 @@ build=$(cd "$1" && pwd)
 mode=$2
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-tour-test.XXXXXXXX")
-python=/usr/bin/python3
-[ -x "$python" ] || python=python3
 
 # Every process of this run carries this mark in its environment, so that whatever is left over
 # can be found (and is, at the end, whether the checks passed or not).
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 mark="KORVANE_TEST_RUN=tour-$$-$RANDOM$RANDOM"
 export "${mark?}"
 
+# marked [NAME]: the running processes that carry the mark (those named NAME, as /proc/PID/comm
+# has it, when given), as "pid name command line". Not itself, nor what it runs.
 marked() {
-  local file pid
-  for file in /proc/[0-9]*/environ; do
-    pid=${file#/proc/}
-    pid=${pid%/environ}
-    [ "$pid" = $$ ] && continue
-    if { tr '\0' '\n' <"$file"; } 2>/dev/null | grep -qxF "$mark"; then
-      # Finished children nobody has waited for yet do not count.
-      state=$({ sed 's/.*) //' "/proc/$pid/stat"; } 2>/dev/null | cut -d' ' -f1)
-      [ "$state" = Z ] || echo "$pid $({ tr '\0' ' ' <"/proc/$pid/cmdline"; } 2>/dev/null)"
-    fi
-  done
+  "$python" - "$mark" "${1:-}" <<'EOF'
+import os, sys
+mark, name = sys.argv[1].encode(), sys.argv[2]
+for pid in filter(str.isdigit, os.listdir("/proc")):
+    if int(pid) == os.getpid():
+        continue
+    try:
+        with open("/proc/%s/environ" % pid, "rb") as f:
+            if mark not in f.read().split(b"\0"):
+                continue
+        with open("/proc/%s/stat" % pid) as f:
+            if f.read().rsplit(")", 1)[1].split()[0] in ("Z", "X"):   # ended, not yet waited for
+                continue
+        comm = open("/proc/%s/comm" % pid).read().strip()
+        cmdline = open("/proc/%s/cmdline" % pid, "rb").read().replace(b"\0", b" ").decode(errors="replace")
+    except OSError:
+        continue
+    if not name or comm == name:
+        print(pid, comm, cmdline)
+EOF
 }
 
 helpers=()   # the display and the simulator the refused case starts itself
@@ -179,10 +190,11 @@ assert "redeemed" not in [s["id"] for s in steps["steps"]], steps["steps"]
 EOF
   # The tour stopped the client it started; the display and the simulator are ours to stop.
   for _ in $(seq 100); do
-    marked | grep -q korvane-merchant || break
+    [ -n "$(marked korvane-merchan)" ] || break
     sleep 0.1
   done
-  ! marked | grep -q korvane-merchant || fail "the tour left its client running"
+  left=$(marked korvane-merchan)
+  [ -z "$left" ] || fail "the tour left its client running: $left"
   ;;
 
 *)
