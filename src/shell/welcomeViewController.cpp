@@ -100,6 +100,13 @@ void welcomeViewController::userLogin()
                     weakSelf->goToRootViewController();
                 return;
             }
+            // A JSON array is no answer about the account (a proxy or a broken server sent it):
+            // the stored credentials may still be good, as after a transport failure.
+            if (responseObject.isArray()) {
+                if (weakSelf)
+                    weakSelf->presentLoginViewController(true);
+                return;
+            }
             // The stored credentials no longer work; the two switches stay as they were.
             auto& defaults = uikit::UserDefaults::standardUserDefaults();
             defaults.removeObjectForKey(kUsername);
