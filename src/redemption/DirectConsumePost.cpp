@@ -59,7 +59,14 @@ void DirectConsumePost::send(const Parameters& parameters, Success success, Fail
     const QString replyLog = parameters.replyLogFormat;
     client->POST(
         url, form,
-        [success, replyLog, entry](QNetworkReply*, const QJsonValue& responseObject) {
+        [success, failure, replyLog, entry](QNetworkReply*, const QJsonValue& responseObject) {
+            // Anything but an object is not the platform's answer: the outcome is unknown.
+            if (!responseObject.isObject()) {
+                ConsumeJournal::transportFailed(entry, HttpClient::CannotParseResponse);
+                if (failure)
+                    failure(HttpClient::CannotParseResponse);
+                return;
+            }
             const QJsonObject reply = responseObject.toObject();
             ConsumeJournal::answered(entry, reply);
             if (!replyLog.isEmpty())

@@ -2,6 +2,7 @@
 
 #include "ConsumeJournal.h"
 #include "DataModel.h"
+#include "HttpClient.h"
 #include "Log.h"
 #include "ServerConfig.h"
 #include "UserDefaults.h"
@@ -37,7 +38,19 @@ void Request::sendConsume(const QString& action, const QString& baseUrl, const Q
     const qint64 entry = ConsumeJournal::begin(m_origin, number, action, serviceCode);
     send(
         action, baseUrl, parameters, S("useOrder"),
-        [entry, success](QNetworkReply* operation, const QJsonValue& responseObject) {
+        [entry, success, failure](QNetworkReply* operation, const QJsonValue& responseObject) {
+            // Anything but an object is not the platform's answer: whether the consume happened
+            // is unknown, so it is told and recorded as a reply lost on the way.
+            if (!responseObject.isObject()) {
+                ConsumeJournal::transportFailed(entry, HttpClient::CannotParseResponse);
+                if (!failure)
+                    return;
+                tooles::MsgBox(HttpClient::messageForErrorCode(HttpClient::CannotParseResponse));
+                RequestError error;
+                error.transportCode = HttpClient::CannotParseResponse;
+                failure(operation, error);
+                return;
+            }
             ConsumeJournal::answered(entry, responseObject.toObject());
             if (success)
                 success(operation, responseObject);
