@@ -152,9 +152,12 @@ QByteArray HttpClient::userAgent()
     QString version = QCoreApplication::applicationVersion();
     if (version.isEmpty())
         version = QStringLiteral("1.0");
+    // The system's name is read from files on every call: once per run is enough.
+    static const QString product = QSysInfo::prettyProductName();
+    static const QString productVersion = QSysInfo::productVersion();
     const QString text = QString::asprintf("%s/%s (%s; iOS %s; Scale/%0.2f)", qUtf8Printable(name),
-                                           qUtf8Printable(version), qUtf8Printable(QSysInfo::prettyProductName()),
-                                           qUtf8Printable(QSysInfo::productVersion()), uikit::Application::screenScale());
+                                           qUtf8Printable(version), qUtf8Printable(product),
+                                           qUtf8Printable(productVersion), uikit::Application::screenScale());
     bool ascii = true;
     for (const QChar ch : text)
         if (ch.unicode() > 0x7F) {
