@@ -421,7 +421,8 @@ class Tour:
         self.step("login-password", "登录：输入密码")
 
         self.doing("sign in")
-        self.forget_requests()
+        # The request log is still empty: nothing to forget (and the simulator's log keeps the
+        # sign-in as the first request it answers).
         self.click(LOGIN_BUTTON)
         self.wait_request("the sign-in", "businessUserLogin", "businessUserName", "demo")
         self.wait("the tabs after signing in", lambda: self.on_tab(0))
@@ -450,29 +451,22 @@ class Tour:
     def open_file_dialog(self):
         self.key("ctrl+o")
         try:
-            self.wait("the file dialog", lambda: bool(self.dialogs()), timeout=min(self.timeout, 8))
+            self.wait("the file dialog", lambda: bool(self.dialogs()), timeout=min(self.timeout, 4))
+            return
         except StepFailed:
-            # Ctrl+O belongs to the scan screen and only counts while its keyboard focus is
-            # inside it; after choosing the tab with the mouse it may not be. Tab moves it there.
-            note = ("Ctrl+O did nothing until Tab moved the keyboard focus into the scan screen",
-                    "扫描：Ctrl+O 没有反应，按 Tab 把焦点移入画面后才打开文件对话框")
-            if note not in self.notes:
-                self.notes.append(note)
-                say("note: " + note[0])
-            self.key("Tab")
-            self.key("ctrl+o")
+            pass
+        # Ctrl+O belongs to the scan screen and only counts while the keyboard focus is inside
+        # it, which choosing the tab with the mouse does not do. The screen's own button works.
+        note = ("Ctrl+O did nothing on the scan screen (the keyboard focus was not in it); "
+                "the 从图片识别 button opened the file dialog instead",
+                "扫描：Ctrl+O 没有反应（键盘焦点不在扫描画面），改用“从图片识别”按钮打开文件对话框")
+        if note not in self.notes:
+            self.notes.append(note)
+            say("note: " + note[0])
+        if not self.dialogs():
+            _, _, _, w, h = self.geometry()
+            self.click((w // 2, h - TAB_BAR_HEIGHT - 40))
             self.wait("the file dialog", lambda: bool(self.dialogs()))
-
-    def consumed_ok(self, kind):
-        code = self.codes[kind["key"]]
-        value = code["value"]
-        fields = ("orderId", "userName", "accountID", "accountId")
-        for r in self.requests():
-            if self.service_of(r).endswith("useOrder"):
-                form = r.get("form") or {}
-                if any(form.get(f) in (value, code["payload"]) for f in fields):
-                    return True
-        return False
 
     def journal_outcome(self, kind):
         """What the client recorded for the code's consume: 'success', 'refused', ... or None
@@ -502,7 +496,7 @@ class Tour:
         self.open_file_dialog()
         self.doing("redeem the %s code: type the picture's path" % kind["key"])
         self.type(code["png"])
-        self.step("choose-image", "扫描·%s：Ctrl+O 从图片识别，输入图片路径" % label, with_dialogs=True)
+        self.step("choose-image", "扫描·%s：从图片识别（Ctrl+O），输入图片路径" % label, with_dialogs=True)
         self.key("Return")
         self.wait("the file dialog to close", lambda: not self.dialogs())
 
