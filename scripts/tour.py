@@ -32,6 +32,7 @@ import sqlite3
 import subprocess
 import sys
 import time
+import traceback
 import urllib.request
 
 try:
@@ -468,6 +469,17 @@ class Tour:
             self.click((w // 2, h - TAB_BAR_HEIGHT - 40))
             self.wait("the file dialog", lambda: bool(self.dialogs()))
 
+    def consumed_ok(self, kind):
+        """Whether the platform has received a consume of the code."""
+        code = self.codes[kind["key"]]
+        fields = ("orderId", "userName", "accountID", "accountId")
+        for r in self.requests():
+            if self.service_of(r).endswith("useOrder"):
+                form = r.get("form") or {}
+                if any(form.get(f) in (code["value"], code["payload"]) for f in fields):
+                    return True
+        return False
+
     def journal_outcome(self, kind):
         """What the client recorded for the code's consume: 'success', 'refused', ... or None
         while it has no answer (or when its journal cannot be read)."""
@@ -795,7 +807,8 @@ def main():
     except StepFailed as problem:
         failure = {"what": tour.current, "message": str(problem)}
         status = 1
-    except (subprocess.CalledProcessError, OSError, ValueError, KeyError) as problem:
+    except Exception as problem:   # whatever went wrong, the report and the clean-up must come
+        traceback.print_exc()
         failure = {"what": tour.current, "message": "%s: %s" % (type(problem).__name__, problem)}
         status = 1
 
