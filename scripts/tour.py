@@ -219,6 +219,15 @@ class Tour:
         self.pause(0.3)
         self.x("click", "1")
 
+    def wheel(self, point, button, clicks):
+        """Turns the mouse wheel over a point: button 5 scrolls down, 4 up."""
+        self.settle()
+        self.pause()
+        self.x("mousemove", "--window", self.window, str(point[0]), str(point[1]))
+        for _ in range(clicks):
+            self.pause(0.25)
+            self.x("click", str(button))
+
     def key(self, name):
         self.pause()
         self.x("key", "--clearmodifiers", name)
@@ -442,6 +451,15 @@ class Tour:
         self.key("Escape")
         self.wait("the order list again", lambda: self.on_tab(0))
         self.step("order-list-again", "订单：返回列表", tab=0)
+
+        self.doing("scroll the order list with the mouse wheel")
+        before = self.view().crop((0, 100, self.width(), 500))
+        self.wheel(FIRST_ORDER, 5, 4)
+        self.wait("the list to scroll",
+                  lambda: ImageChops.difference(before, self.view().crop((0, 100, self.width(), 500))).getbbox())
+        self.step("order-list-scrolled", "订单：用滚轮浏览列表", tab=0)
+        self.wheel(FIRST_ORDER, 4, 8)   # back to the top
+        self.settle()
 
     def visit_tab(self, index, caption):
         self.doing("choose the %s tab" % TABS[index])
