@@ -53,6 +53,7 @@ USERNAME_FIELD = (172, 111)
 PASSWORD_FIELD = (172, 155)
 LOGIN_BUTTON = (160, 262)
 FIRST_ORDER = (160, 175)
+QUERY_BUTTON = (160, 336)      # statistics: 查询
 JOURNAL_ROW = (160, 200)       # settings: second row of the first section
 LOGOUT_ROW = (160, 437)        # settings: last row
 EXPORT_BUTTON_FROM_RIGHT = 36  # the journal's 导出 button, its centre from the right edge
@@ -467,6 +468,22 @@ class Tour:
         self.wait("the %s tab" % TABS[index], lambda: self.on_tab(index))
         self.step("tab-" + TAB_IDS[index], caption, tab=index)
 
+    def statistics_query(self):
+        self.doing("query the settlement statistics")
+        self.forget_requests()
+        self.click(QUERY_BUTTON)
+        self.wait_request("the statistics", "queryAppShopSettlement")
+        # The figures come on a screen of their own; a period without any comes as a message.
+        self.wait("the statistics", lambda: self.back_arrow(self.view()) or self.dimmed(self.view()))
+        if self.dimmed(self.view()):
+            self.step("statistics-result", "统计：查询（今天没有结算）")
+            self.key("Return")
+            self.wait("the message to close", lambda: not self.dimmed(self.view()))
+        else:
+            self.step("statistics-result", "统计：查询结果")
+            self.key("Escape")
+        self.wait("the statistics tab again", lambda: self.on_tab(1))
+
     def open_file_dialog(self):
         self.key("ctrl+o")
         try:
@@ -654,6 +671,7 @@ class Tour:
         self.sign_in()
         self.order_details()
         self.visit_tab(1, "统计：结算统计")
+        self.statistics_query()
         self.visit_tab(2, "扫描：扫描二维码")
         for kind in CODE_KINDS:
             self.redeem(kind)

@@ -130,7 +130,7 @@ assert steps["codes"] == kinds, steps["codes"]
 shown = set(s["code"] for s in steps["steps"] if "code" in s)
 assert shown == {"coupon", "account-1011", "customer", "direct-order", "platform-order"}, shown
 ids = [s["id"] for s in steps["steps"]]
-for needed in ("order-details", "journal", "export-path", "exported", "logged-out"):
+for needed in ("order-details", "order-list-scrolled", "statistics-result", "journal", "export-path", "exported", "logged-out"):
     assert needed in ids, (needed, ids)
 assert ids.count("redeemed") == len(kinds), ids
 
