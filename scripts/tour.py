@@ -60,7 +60,9 @@ EXPORT_BUTTON_FROM_RIGHT = 36  # the journal's 导出 button, its centre from th
 EXPORT_BUTTON_Y = 123
 
 # One demo code of each kind: the key in the simulator's --print-demo "codes", the kind
-# korvane-code reports, the words the client uses for it, and where its service is chosen.
+# korvane-code reports, the words the client uses for it, where its service is chosen, and the
+# key that answers the message after the consume (Escape: 继续扫描 or 否 where there is a choice;
+# Return: a lone 确定).
 CODE_KINDS = [
     {"key": "coupon", "kind": "coupon", "label": "优惠券", "flow": "confirm"},
     {"key": "account1011", "kind": "account-1011", "label": "积分账户1011", "flow": "service",
