@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(screen->userNameLabel->alignment(), Qt::AlignCenter);
 
         const QList<QStringList> titles{
-            {QStringLiteral("商家二维码")},
+            {QStringLiteral("商家二维码"), QStringLiteral("核销记录")},
             {QStringLiteral("意见反馈"), QStringLiteral("关于")},
             {QStringLiteral("重置密码"), QStringLiteral("退出当前账号")},
         };
@@ -295,7 +295,7 @@ private slots:
         QTest::addColumn<QString>("title");
 
         const struct { int section, row; const char* title; } rows[] = {
-            {0, 0, "商家二维码"}, {1, 0, "意见反馈"}, {1, 1, "关 于"}, {2, 0, "重置密码"},
+            {0, 0, "商家二维码"}, {0, 1, "核销记录"}, {1, 0, "意见反馈"}, {1, 1, "关 于"}, {2, 0, "重置密码"},
         };
         for (bool keyboard : {false, true})
             for (const auto& r : rows)
@@ -315,7 +315,7 @@ private slots:
         if (byKeyboard) {
             // The list has the keys as soon as the tab shows: Down goes to the first row.
             QVERIFY(table->hasFocus());
-            const int steps = section == 0 ? 1 : section == 1 ? 2 + row : 4 + row;
+            const int steps = 1 + row + (section >= 1 ? 2 : 0) + (section >= 2 ? 2 : 0);   // two rows a section
             for (int i = 0; i < steps; ++i)
                 pressKey(Qt::Key_Down);
             QCOMPARE(table->indexPathForHighlightedRow(), IndexPath(section, row));
