@@ -6,9 +6,12 @@
 // sanitizer report or a request still open long after the client's time-out is a finding.
 
 #include "Button.h"
+#include "ChangePasswordViewController.h"
 #include "CodeViewController.h"
 #include "DataCrypto.h"
 #include "DataModel.h"
+#include "FeedbackViewController.h"
+#include "FindPasswordViewController.h"
 #include "FuzzJson.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
@@ -36,6 +39,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include <cstdint>
@@ -241,6 +245,27 @@ const std::function<void()> kScreens[] = {
         partner->orderId = kScanPayloads.at(5);
         visit(partner, [](QiaoliServicesViewController* screen) {
             tap(choose(2) ? screen->smallCarButton : screen->bigCarButton);
+        });
+    },
+    [] {
+        visit(new ChangePasswordViewController, [](ChangePasswordViewController* screen) {
+            screen->oldpasswordTF->setText(QStringLiteral("123456"));
+            screen->newpasswordTF->setText(QStringLiteral("654321"));
+            screen->entpasswordTF->setText(QStringLiteral("654321"));
+            tap(screen->resetButton);
+        });
+    },
+    [] {
+        visit(new FindPasswordViewController, [](FindPasswordViewController* screen) {
+            screen->userNameText->setText(QStringLiteral("demo"));
+            screen->telephoneText->setText(QStringLiteral("13800000001"));
+            tap(screen->findPwdButton);
+        });
+    },
+    [] {
+        visit(new FeedbackViewController, [](FeedbackViewController* screen) {
+            screen->CommentsTextView->setPlainText(QStringLiteral("洗车排队太久"));
+            tap(screen->sendButton);
         });
     },
 };
