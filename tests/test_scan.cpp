@@ -13,10 +13,12 @@
 #include "TwoDimensionalViewController.h"
 #include "ZBarReaderView.h"
 
+#include <QFileDialog>
 #include <QJsonDocument>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 using namespace shelltest;
 
@@ -295,6 +297,27 @@ private slots:
         QVERIFY(alert);   // its Enter answered nothing
         QCOMPARE(harness::topAlert(), alert.data());
         QCOMPARE(stack()->topViewController(), scan());
+    }
+
+    void ctrlOAsksForAPictureAsSoonAsTheTabShows()
+    {
+        bool asked = false;
+        QTimer::singleShot(300, [&asked] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                    asked = true;
+                    dialog->reject();
+                }
+        });
+        // Back from another tab whose screen had the keys, as at the counter.
+        root->setSelectedIndex(3);
+        settle();
+        root->setSelectedIndex(2);
+        settle();
+        QWidget* target = QApplication::focusWidget();
+        QVERIFY(target && (target == scan()->view() || scan()->view()->isAncestorOf(target)));
+        QTest::keyClick(target, Qt::Key_O, Qt::ControlModifier);
+        QVERIFY(harness::waitFor([&] { return asked; }, 2000));
     }
 
     void imageFiles_data()

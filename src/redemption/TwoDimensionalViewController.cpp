@@ -153,6 +153,10 @@ void TwoDimensionalViewController::viewDidAppear(bool animated)
     BasicViewController::viewDidAppear(animated);
     // A scanner gun is a keyboard: its bursts are read while this screen is shown.
     uikit::ScannerGun::instance()->listen(this, view()->window(), [this](const QString& text) { readScannerBurst(text); });
+    // Ctrl+O belongs to this screen: the keys must be in it as soon as it shows.
+    QWidget* focused = QApplication::focusWidget();
+    if (!(focused && (focused == view() || view()->isAncestorOf(focused))))
+        view()->setFocus(Qt::OtherFocusReason);
 }
 
 void TwoDimensionalViewController::viewWillDisappear(bool animated)
