@@ -305,10 +305,20 @@ private slots:
         QCOMPARE(form.value(QStringLiteral("digest")).toString(), wire::digest(QStringLiteral("getPasswsord"), timestamp));
     }
 
+    void nullValueIsBareKey_data()
+    {
+        QTest::addColumn<QVariantMap>("parameters");
+        QTest::addColumn<QByteArray>("body");
+        QTest::newRow("bracketed key") << QVariantMap{{"b", "x y"}, {"a[0].k", QVariant()}} << QByteArray("a[0].k&b=x%20y");
+        // A first pair that encodes to nothing still has its separator: the pair count stays right.
+        QTest::newRow("empty key first") << QVariantMap{{"", QVariant()}, {"a", "1"}} << QByteArray("&a=1");
+    }
+
     void nullValueIsBareKey()
     {
-        QVariantMap p{{QStringLiteral("b"), QStringLiteral("x y")}, {QStringLiteral("a[0].k"), QVariant()}};
-        QCOMPARE(HttpClient::formEncode(p), QByteArray("a[0].k&b=x%20y"));
+        QFETCH(QVariantMap, parameters);
+        QFETCH(QByteArray, body);
+        QCOMPARE(HttpClient::formEncode(parameters), body);
     }
 
     void headers()
