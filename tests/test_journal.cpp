@@ -509,13 +509,10 @@ private slots:
 
         // Through the button and the save dialog, as the employee does it.
         const QString path = files.filePath(QStringLiteral("export.csv"));
-        QTimer::singleShot(300, [path] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QFileDialog*>(w)) {
-                    // Typed whole into the name field, as a person would paste it.
-                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                    QMetaObject::invokeMethod(dialog, "accept");
-                }
+        harness::answerNextFileDialog([path](QFileDialog* dialog) {
+            // Typed whole into the name field, as a person would paste it.
+            dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+            QMetaObject::invokeMethod(dialog, "accept");
         });
         tap(screen->exportButton);
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));

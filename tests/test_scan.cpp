@@ -302,12 +302,9 @@ private slots:
     void ctrlOAsksForAPictureAsSoonAsTheTabShows()
     {
         bool asked = false;
-        QTimer::singleShot(300, [&asked] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
-                    asked = true;
-                    dialog->reject();
-                }
+        harness::answerNextFileDialog([&asked](QFileDialog* dialog) {
+            asked = true;
+            dialog->reject();
         });
         // Back from another tab whose screen had the keys, as at the counter.
         root->setSelectedIndex(3);

@@ -7,9 +7,12 @@
 #include "UserDefaults.h"
 #include "Window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QEvent>
+#include <QFileDialog>
+#include <QTimer>
 #include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -122,6 +125,26 @@ bool waitFor(const std::function<bool()>& condition, int timeoutMs)
         QTest::qSleep(2);
     }
     return true;
+}
+
+void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
+{
+    auto* poll = new QTimer(qApp);
+    const QDeadlineTimer deadline(timeoutMs);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, deadline] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
+                poll->deleteLater();
+                poll->stop();
+                answer(dialog);
+                return;
+            }
+        if (deadline.hasExpired()) {
+            poll->stop();
+            poll->deleteLater();
+        }
+    });
+    poll->start(50);
 }
 
 void spin(int ms)

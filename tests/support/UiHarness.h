@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class QFileDialog;
 class QWidget;
 namespace uikit { class ActionSheet; class AlertView; class PickerOverlay; class Window; }
 
@@ -40,6 +41,10 @@ void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches);
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
 // Runs the event loop for `ms`.
 void spin(int ms);
+
+// Answers the next file dialog once it is on screen (a modal dialog runs its own event loop, so
+// the answer has to be armed before whatever opens it); gives up after `timeoutMs`.
+void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs = 10000);
 
 // Points the preferences at a fresh file in a temporary folder (before first use) and returns its path.
 QString useTemporaryPreferences();
