@@ -61,14 +61,12 @@ void DirectConsumePost::send(const Parameters& parameters, Success success, Fail
         url, form,
         [success, failure, replyLog, entry](QNetworkReply*, const QJsonValue& responseObject) {
             // Anything but an object is not the platform's answer: the outcome is unknown.
-            if (!responseObject.isObject()) {
-                ConsumeJournal::transportFailed(entry, HttpClient::CannotParseResponse);
+            if (!ConsumeJournal::answered(entry, responseObject)) {
                 if (failure)
-                    failure(HttpClient::CannotParseResponse);
+                    failure(ConsumeJournal::kNotAnObject);
                 return;
             }
             const QJsonObject reply = responseObject.toObject();
-            ConsumeJournal::answered(entry, reply);
             if (!replyLog.isEmpty())
                 KVLog(replyLog.arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented))));
             if (success)

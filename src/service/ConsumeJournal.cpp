@@ -18,8 +18,13 @@ qint64 begin(const JournalOrigin& origin, const QString& number, const QString& 
     return RedemptionJournal::shared().begin(entry);
 }
 
-void answered(qint64 entry, const QJsonObject& reply)
+bool answered(qint64 entry, const QJsonValue& value)
 {
+    if (!value.isObject()) {
+        transportFailed(entry, kNotAnObject);
+        return false;
+    }
+    const QJsonObject reply = value.toObject();
     if (DictionaryHelper::isSuccess(reply)) {
         QString id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
         if (id.isEmpty())
@@ -29,6 +34,7 @@ void answered(qint64 entry, const QJsonObject& reply)
         RedemptionJournal::shared().finish(entry, JournalEntry::Outcome::Refused,
                                            DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
     }
+    return true;
 }
 
 void transportFailed(qint64 entry, int transportCode)

@@ -40,18 +40,16 @@ void Request::sendConsume(const QString& action, const QString& baseUrl, const Q
         action, baseUrl, parameters, S("useOrder"),
         [entry, success, failure](QNetworkReply* operation, const QJsonValue& responseObject) {
             // Anything but an object is not the platform's answer: whether the consume happened
-            // is unknown, so it is told and recorded as a reply lost on the way.
-            if (!responseObject.isObject()) {
-                ConsumeJournal::transportFailed(entry, HttpClient::CannotParseResponse);
+            // is unknown, so it is told as a reply lost on the way.
+            if (!ConsumeJournal::answered(entry, responseObject)) {
                 if (!failure)
                     return;
-                tooles::MsgBox(HttpClient::messageForErrorCode(HttpClient::CannotParseResponse));
+                tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
                 RequestError error;
-                error.transportCode = HttpClient::CannotParseResponse;
+                error.transportCode = ConsumeJournal::kNotAnObject;
                 failure(operation, error);
                 return;
             }
-            ConsumeJournal::answered(entry, responseObject.toObject());
             if (success)
                 success(operation, responseObject);
         },
