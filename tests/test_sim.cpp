@@ -1,10 +1,10 @@
 // The platform simulator's contract, over real HTTP on loopback.
+#include "OutsideAddress.h"
 #include "WireCheck.h"
 #include <QtTest>
 
 #include <QCryptographicHash>
 #include <QImage>
-#include <QNetworkInterface>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -1271,13 +1271,7 @@ void TestSim::controlEndpointsNeedControl()
 
 void TestSim::controlEndpointsOnlyForLoopback()
 {
-    QHostAddress outside;
-    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
-            outside = address;
-            break;
-        }
-    }
+    const QHostAddress outside = outsideAddress();
     if (outside.isNull())
         QSKIP("no address other than loopback on this machine");
     sim::Server::Config config;

@@ -1,5 +1,6 @@
 // korvane-platform-sim as its own program, against peers that misbehave: each case starts the
 // built program on a free port and talks to it over loopback.
+#include "OutsideAddress.h"
 #include "WireCheck.h"
 #include <QtTest>
 
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
-#include <QNetworkInterface>
 #include <QNetworkReply>
 #include <QProcess>
 #include <QTcpServer>
@@ -420,13 +420,7 @@ void TestSimHardening::requestLogKeepsToItsSize()
 
 void TestSimHardening::requestLogOnlyForLoopbackPeers()
 {
-    QHostAddress outside;
-    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback()) {
-            outside = address;
-            break;
-        }
-    }
+    const QHostAddress outside = outsideAddress();
     if (outside.isNull())
         QSKIP("no address other than loopback on this machine");
     SimProcess sim({QStringLiteral("--control"), QStringLiteral("--bind"), QStringLiteral("0.0.0.0")});
