@@ -33,6 +33,7 @@ JournalTableViewCell::JournalTableViewCell(QWidget* parent)
     serviceLabel = makeLabel(QLatin1String(kDimStyle));
     detailLabel = makeLabel(QLatin1String(kDimStyle));
     checkLabel = makeLabel(QStringLiteral("color: rgb(56,144,209); font-size: 12px; background: transparent;"));
+    checkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     checkButton = new uikit::Button(QStringLiteral("核对"), this);
     checkButton->setFocusPolicy(Qt::NoFocus);   // Enter on the row does the same
     checkButton->setStyleSheet(QStringLiteral(
@@ -115,7 +116,6 @@ void JournalTableViewCell::layoutSubviews()
     const int checkWidth = checkLabel->text().isEmpty() ? 0 : 165;
     serviceLabel->setGeometry(x, y, w - checkWidth, kLineHeight);
     checkLabel->setGeometry(x + w - checkWidth, y, checkWidth, kLineHeight);
-    checkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     y += kLineHeight;
     const int buttonWidth = checkButton->isHidden() ? 0 : 56;
     detailLabel->setGeometry(x, y, w - buttonWidth, kLineHeight);

@@ -54,7 +54,6 @@ QString RedemptionJournal::defaultPath()
 
 bool RedemptionJournal::fail(const QString& problem)
 {
-    m_problem = problem;
     close();
     m_problem = problem;
     return false;

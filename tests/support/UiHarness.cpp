@@ -134,8 +134,8 @@ void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int t
     QObject::connect(poll, &QTimer::timeout, poll, [poll, answer, deadline] {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
-                poll->deleteLater();
                 poll->stop();
+                poll->deleteLater();
                 answer(dialog);
                 return;
             }
