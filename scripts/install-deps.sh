@@ -11,7 +11,7 @@ packages=(
   libqt6sql6-sqlite libicu-dev libssl-dev libzbar-dev libzxing-dev libqrencode-dev
   libcpp-httplib-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth xdotool python3 python3-pil
-  dpkg-dev file
+  dpkg-dev file ccache faketime
   wrk                 # the load generator of bench/run-all
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -60,6 +60,16 @@ Clock::TimePoint Clock::dayAt(TimePoint at, int dayOffset, int hour, int minute)
     return std::chrono::system_clock::from_time_t(std::mktime(&tm));
 }
 
+Clock::TimePoint Clock::pastDayAt(TimePoint at, int dayOffset, int hour, int minute)
+{
+    if (dayOffset != 0)
+        return dayAt(at, dayOffset, hour, minute);
+    const TimePoint midnight = dayAt(at, 0, 0, 0);
+    const auto elapsed = std::chrono::duration_cast<std::chrono::seconds>(at - midnight);
+    const std::int64_t ofDay = (static_cast<std::int64_t>(hour) * 60 + minute) * 60;
+    return midnight + std::chrono::seconds(elapsed.count() * ofDay / 86400);
+}
+
 std::string Clock::isoDayFromCompact(const std::string& yyyymmdd)
 {
     if (yyyymmdd.size() != 8)

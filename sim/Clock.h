@@ -19,6 +19,10 @@ public:
     static std::string day(TimePoint at);              // yyyyMMdd
     // Local midnight days before/after the day of at, plus hours and minutes.
     static TimePoint dayAt(TimePoint at, int dayOffset, int hour, int minute);
+    // Like dayAt, but never later than at on its own day: the hours of that day are squeezed
+    // into the part of it that has gone by, keeping their order, so demo data of "today" lies
+    // in the past at any hour (at 00:30 a 09:05 order is placed at about 00:11).
+    static TimePoint pastDayAt(TimePoint at, int dayOffset, int hour, int minute);
     // "yyyyMMdd" -> "yyyy-MM-dd", or "" when it is not a real calendar date.
     static std::string isoDayFromCompact(const std::string& yyyymmdd);
 

@@ -73,7 +73,7 @@ struct Order {
     std::int64_t activity;
     const char* company;
     int status;
-    int createDay;            // days from today (negative: past)
+    int createDay;            // days from today (negative: past; today's hours squeezed into the past)
     int createHour;
     int useDay;               // for appointments and consumed orders
     int useHour;
@@ -168,10 +168,10 @@ void DemoData::seed(Store& store)
     for (const Order& order : orders) {
         const ServiceTable::Service* service = ServiceTable::find(order.service);
         const std::string name = service ? service->name : "洗车服务";
-        const std::string created = Clock::dateTime(Clock::dayAt(now, order.createDay, order.createHour, 5 + static_cast<int>(id % 50)));
+        const std::string created = Clock::dateTime(Clock::pastDayAt(now, order.createDay, order.createHour, 5 + static_cast<int>(id % 50)));
         const std::string used = order.useDay == none
             ? std::string()
-            : Clock::dateTime(Clock::dayAt(now, order.useDay, order.useHour, 30));
+            : Clock::dateTime(Clock::pastDayAt(now, order.useDay, order.useHour, 30));
         Statement insert = store.prepare(
             "INSERT INTO orders (id, order_no, shop_id, user_name, service_code, activity_name, "
             "activity_id, company, status, create_time, use_time, remark, settled) "
