@@ -254,7 +254,7 @@ void HttpClient::noteTooLarge(QNetworkReply* reply, qint64 bytes)
 {
     m_tooLarge = true;
     m_body.clear();
-    KVLog(QStringLiteral("回复超过 %1 字节的上限（已到 %2 字节），请求已中止: %3")
+    KVLog(QStringLiteral("回复超过 %1 字节的上限（%2 字节），请求已中止: %3")
               .arg(m_maxReplyBytes)
               .arg(bytes)
               .arg(reply->url().toString()));

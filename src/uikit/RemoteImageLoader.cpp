@@ -94,7 +94,7 @@ void RemoteImageLoader::loadImage(const QUrl& url, QObject* context,
         it = m_fetches.find(url);
     }
     if (context)
-        waiter.contextGone = connect(context, &QObject::destroyed, this, [this, url] { forget(url, nullptr); });
+        waiter.contextGone = connect(context, &QObject::destroyed, this, [this, url, context] { forget(url, context); });
     it->waiters.append(std::move(waiter));
 }
 
