@@ -7,17 +7,21 @@
 #include "BaseNavViewController.h"
 #include "BasicViewController.h"
 #include "CameraAuthorization.h"
+#include "CodeViewController.h"
 #include "DataModel.h"
 #include "DeploymentConfig.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
+#include "OrderFormViewController.h"
 #include "ProgressOverlay.h"
 #include "Resources.h"
 #include "RootViewController.h"
 #include "ScreenshotRecorder.h"
 #include "ServerConfig.h"
+#include "SetUpViewController.h"
 #include "ShellTestHelpers.h"
 #include "SimFixture.h"
+#include "StatisticsViewController.h"
 #include "TwoDimensionalViewController.h"
 #include "UiHarness.h"
 #include "UserDefaults.h"
@@ -302,6 +306,54 @@ private slots:
         QVERIFY(qobject_cast<TwoDimensionalViewController*>(
             qobject_cast<BaseNavViewController*>(tabs.at(2))->topViewController()));
         QCOMPARE(root->tabBar()->backgroundColor(), QColor(Qt::black));
+    }
+
+    // A tab's screen is set up when the tab first shows, so a sign-in asks only for what the
+    // orders tab shows, and the statistics tab asks for its activities when first opened, once.
+    void tabScreensLoadWhenFirstShown()
+    {
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(demoShop.value(QStringLiteral("account")), QStringLiteral("username"));
+        defaults.setObject(demoShop.value(QStringLiteral("password")), QStringLiteral("password"));
+        defaults.setBool(true, QStringLiteral("RememberPassword"));
+        defaults.setBool(true, QStringLiteral("AutomaticLogin"));
+        uikit::CameraAuthorization::setOverride({false, Status::Denied, true});
+
+        uikit::Window* window = launch();
+        QVERIFY(harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); }, 8000));
+        auto* root = qobject_cast<RootViewController*>(window->rootViewController());
+        const QString orderList = QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder");
+        const QString activityList = QStringLiteral("/KorvaneAutoPlatform/activity!activityListQuery");
+        const auto paths = [&] {
+            QStringList sent;
+            for (const QJsonValue& request : sim->requests())
+                sent << request[QStringLiteral("path")].toString();
+            return sent;
+        };
+        QVERIFY(harness::waitFor([&] { return paths().contains(orderList); }));
+        harness::spin(300);
+        QCOMPARE(paths(), QStringList({kLoginPath, orderList}));
+        QVERIFY(root->OrderFormVC->isViewLoaded());
+        const QList<uikit::ViewController*> others{root->StatisticsVC, root->TwoDimensionalVC, root->CodeVC,
+                                                   root->SetUpVC};
+        for (uikit::ViewController* screen : others)
+            QVERIFY2(!screen->isViewLoaded(), screen->metaObject()->className());
+
+        for (int tab : {1, 0, 1, 4, 1}) {
+            tapTab(root, tab);
+            QCOMPARE(root->selectedIndex(), tab);
+        }
+        QVERIFY(harness::waitFor([&] { return paths().count(activityList) == 1; }));
+        harness::spin(300);
+        QCOMPARE(paths().count(activityList), 1);
+        QCOMPARE(paths().count(orderList), 1);
+        QCOMPARE(paths().size(), 3);
+        QVERIFY(root->StatisticsVC->isViewLoaded() && root->SetUpVC->isViewLoaded());
+        QVERIFY(!root->TwoDimensionalVC->isViewLoaded() && !root->CodeVC->isViewLoaded());
+        QCOMPARE(root->StatisticsVC->view()->parentWidget(),
+                 root->StatisticsVC->navigationController()->contentView());
+        QVERIFY(root->StatisticsVC->view()->isVisible());
+        QVERIFY(!root->SetUpVC->view()->isVisible());
     }
 
     void rootStartsOnTheOrdersTab()
