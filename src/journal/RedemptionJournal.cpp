@@ -103,8 +103,18 @@ bool RedemptionJournal::open(const QString& path)
     m_saidReopened = false;
     if (m_runId.isEmpty())
         m_runId = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!openConnection(path, false) || !checkExisting() || !prepareForWriting())
+    // A file we may not open or write now (full disk, no permission) is tried again before
+    // each consume; one that is not ours is never touched again.
+    m_retryable = true;
+    if (!openConnection(path, false))
         return false;
+    m_retryable = false;
+    if (!checkExisting())
+        return false;
+    m_retryable = true;
+    if (!prepareForWriting())
+        return false;
+    m_retryable = false;
     rememberFile();
     holdRunLock();
     markInterrupted();
@@ -194,6 +204,8 @@ bool RedemptionJournal::registerRun()
 
 bool RedemptionJournal::checkRecording()
 {
+    if (!m_open && m_retryable && !m_path.isEmpty())
+        open(m_path);
     if (!m_open || m_readOnly)
         return false;
     followFile();
@@ -295,6 +307,7 @@ void RedemptionJournal::reopenAtPath()
 
 bool RedemptionJournal::openForReading(const QString& path)
 {
+    m_retryable = false;
     if (!QFileInfo::exists(path)) {
         close();
         m_problem.clear();
@@ -316,8 +329,17 @@ bool RedemptionJournal::checkExisting()
     const QString damaged = QStringLiteral("%1 已损坏或不是核销记录文件，已保留原样").arg(m_path);
     bool ok = false;
     const qint64 applicationId = pragma(QStringLiteral("application_id"), &ok);
-    if (!ok)
+    if (!ok) {
+        // Only "not a database" and "corrupt" say the file is bad; anything else (no room for
+        // the shared-memory file, an I/O error) is the disk's, and may pass later.
+        const int code = q.lastError().nativeErrorCode().toInt() & 0xFF;
+        constexpr int kCorrupt = 11, kNotADatabase = 26;
+        if (code != kCorrupt && code != kNotADatabase) {
+            m_retryable = true;
+            return fail(QStringLiteral("无法读取 %1：%2").arg(m_path, q.lastError().text()));
+        }
         return fail(damaged);
+    }
     const qint64 version = pragma(QStringLiteral("user_version"), &ok);
     if (!ok)
         return fail(damaged);

@@ -46,8 +46,10 @@ public:
     // Whether entries are being written; when not, recordingProblem() says why.
     bool isRecording() const { return m_open && !m_readOnly && m_recordingProblem.isEmpty(); }
     QString recordingProblem() const { return m_open ? m_recordingProblem : m_problem; }
-    // Before a consume: finds a deleted or replaced file (and opens it again), then proves with a
-    // small committed write that an entry can be written now. Returns isRecording().
+    // Before a consume: opens again a journal that could not be opened or written at start (not
+    // one that was refused as not ours), finds a deleted or replaced file (and opens it again),
+    // then proves with a small committed write that an entry can be written now. Returns
+    // isRecording().
     bool checkRecording();
     // This run's identity in the entries it writes.
     QString runId() const { return m_runId; }
@@ -106,5 +108,6 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     bool m_saidReopened = false;
+    bool m_retryable = false;   // open() failed on something that may pass later
     QHash<qint64, qint64> m_moved;   // ids of this run's entries in a file opened again
 };

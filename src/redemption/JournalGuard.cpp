@@ -27,7 +27,8 @@ void JournalGuard::forgetAnswer()
 void JournalGuard::confirmRecording(QWidget* window, std::function<void(bool send)> done)
 {
     RedemptionJournal& journal = RedemptionJournal::shared();
-    if (g_continues || journal.checkRecording()) {
+    // Checked even after "继续": a journal that can write again records again.
+    if (journal.checkRecording() || g_continues) {
         if (done)
             done(true);
         return;
