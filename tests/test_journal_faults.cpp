@@ -7,14 +7,20 @@
 #include "AppDelegate.h"
 #include "DataModel.h"
 #include "JournalGuard.h"
+#include "JournalViewController.h"
 #include "KorvaneResources.h"
 #include "RedemptionJournal.h"
+#include "TableView.h"
 #include "UiHarness.h"
 #include "Window.h"
 
 #include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -315,6 +321,66 @@ private slots:
         QVERIFY(journal().begin(entryFor(QStringLiteral("1005"))) > 0);
         harness::spin(100);
         QCOMPARE(harness::alertCount(), 0);
+    }
+
+    void journalScreenSaysWhileNotRecording()
+    {
+        QVERIFY(journal().open(path));
+        journal().close();
+        if (!makeReadOnly(path, true))
+            QSKIP("this file system cannot make a file read-only for this user");
+        readOnlyPath = path;
+        start(path);
+        harness::dismissAllAlerts();
+        auto* screen = new JournalViewController;
+        screen->view()->resize(320, 500);
+        screen->viewWillAppear(false);
+        QVERIFY(!screen->notRecordingLabel->isHidden());
+        QVERIFY(screen->notRecordingLabel->text().startsWith(QStringLiteral("本次运行不记录核销：")));
+        QVERIFY(screen->notRecordingLabel->geometry().bottom() < screen->tableView->geometry().top());
+        harness::screenshot(screen->view(), harness::screenshotPath(QStringLiteral("journal-not-recording.png")));
+
+        // Writable again: the line goes at the next check.
+        QVERIFY(makeReadOnly(path, false));
+        journal().close();
+        QVERIFY(journal().open(path));
+        QVERIFY(journal().checkRecording());
+        QVERIFY(screen->notRecordingLabel->isHidden());
+        delete screen;
+    }
+
+    void journalOfTheEarlierVersionIsCarriedOver()
+    {
+        // A journal as the previous version wrote it, with a consume its run never heard back about.
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("v1"));
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            for (const char* statement :
+                 {"CREATE TABLE entries (id INTEGER PRIMARY KEY, at_ms INTEGER NOT NULL, day TEXT NOT NULL,"
+                  " shop TEXT NOT NULL, via TEXT NOT NULL DEFAULT '', kind TEXT NOT NULL DEFAULT '',"
+                  " number TEXT NOT NULL DEFAULT '', service TEXT NOT NULL DEFAULT '',"
+                  " service_code TEXT NOT NULL DEFAULT '', outcome TEXT NOT NULL DEFAULT 'pending',"
+                  " result_id TEXT NOT NULL DEFAULT '', detail TEXT NOT NULL DEFAULT '', answered_ms INTEGER)",
+                  "CREATE INDEX entries_shop_day ON entries (shop, day, id)",
+                  "CREATE INDEX entries_day ON entries (day, id)",
+                  "CREATE TABLE checks (id INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL REFERENCES entries (id),"
+                  " at_ms INTEGER NOT NULL, consumed INTEGER NOT NULL, status TEXT NOT NULL DEFAULT '')",
+                  "CREATE INDEX checks_entry ON checks (entry_id, id)",
+                  "INSERT INTO entries (at_ms, day, shop, number, service) VALUES (1700000000000, '2023-11-14', 'shop-1', '3001', 'useOrder')",
+                  "PRAGMA application_id = 1263946318", "PRAGMA user_version = 1"})
+                QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("v1"));
+        start(path);
+        QVERIFY(journal().isRecording());
+        QCOMPARE(journal().unknownFromLastRun(), 1);
+        QCOMPARE(allEntries().size(), 1);
+        QCOMPARE(allEntries().first().number, QStringLiteral("3001"));
+        QCOMPARE(allEntries().first().outcome, JournalEntry::Outcome::Unknown);
+        QVERIFY(journal().begin(entryFor(QStringLiteral("3002"))) > 0);
     }
 
     void twoClientsOnOneJournal()

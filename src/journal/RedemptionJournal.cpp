@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QScopeGuard>
 #include <QUuid>
 #include <QVariant>
 
@@ -93,6 +94,8 @@ bool RedemptionJournal::openConnection(const QString& path, bool readOnly)
 
 bool RedemptionJournal::open(const QString& path)
 {
+    // Whatever comes of it, a screen showing whether the run records must look again.
+    const auto told = qScopeGuard([this] { emit recordingChanged(); });
     const QFileInfo info(path);
     if (info.exists() && !info.isFile())
         return fail(QStringLiteral("%1 不是文件").arg(info.absoluteFilePath()));
@@ -444,8 +447,11 @@ void RedemptionJournal::markInterrupted()
 
 void RedemptionJournal::close()
 {
+    const bool wasOpen = m_open;
     closeConnection();
     releaseRunLock();
+    if (wasOpen)
+        emit recordingChanged();
 }
 
 void RedemptionJournal::closeConnection()
