@@ -6,6 +6,7 @@
 #include "AlertView.h"
 #include "AppDelegate.h"
 #include "DataModel.h"
+#include "FileFaults.h"
 #include "JournalGuard.h"
 #include "JournalViewController.h"
 #include "KorvaneResources.h"
@@ -24,10 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -85,24 +83,6 @@ private:
     rlimit m_saved{};
     bool m_lifted = false;
 };
-
-// Makes a file unwritable for this process: its mode for an ordinary user; for root, whom modes
-// do not stop, the immutable attribute. False when neither can be done here.
-bool makeReadOnly(const QString& path, bool readOnly)
-{
-    if (::geteuid() != 0)
-        return QFile::setPermissions(path, readOnly ? QFileDevice::ReadOwner
-                                                    : QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-    flags = readOnly ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-    ::close(fd);
-    return ok;
-}
 
 struct Answer
 {
@@ -169,7 +149,7 @@ private slots:
         journal().close();
         delegate.reset();
         if (!readOnlyPath.isEmpty())
-            makeReadOnly(readOnlyPath, false);
+            filefaults::makeUnwritable(readOnlyPath, false);
         readOnlyPath.clear();
         files.reset();
     }
@@ -196,7 +176,7 @@ private slots:
         }
         std::unique_ptr<FileSizeLimit> full;
         if (fault == QLatin1String("read-only")) {
-            if (!makeReadOnly(path, true))
+            if (!filefaults::makeUnwritable(path, true))
                 QSKIP("this file system cannot make a file read-only for this user");
             readOnlyPath = path;
         }
@@ -327,7 +307,7 @@ private slots:
     {
         QVERIFY(journal().open(path));
         journal().close();
-        if (!makeReadOnly(path, true))
+        if (!filefaults::makeUnwritable(path, true))
             QSKIP("this file system cannot make a file read-only for this user");
         readOnlyPath = path;
         start(path);
@@ -341,7 +321,7 @@ private slots:
         harness::screenshot(screen->view(), harness::screenshotPath(QStringLiteral("journal-not-recording.png")));
 
         // Writable again: the line goes at the next check.
-        QVERIFY(makeReadOnly(path, false));
+        QVERIFY(filefaults::makeUnwritable(path, false));
         journal().close();
         QVERIFY(journal().open(path));
         QVERIFY(journal().checkRecording());

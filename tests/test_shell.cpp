@@ -8,6 +8,7 @@
 #include "BasicViewController.h"
 #include "CameraAuthorization.h"
 #include "DataModel.h"
+#include "FileFaults.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
 #include "ProgressOverlay.h"
@@ -37,11 +38,7 @@
 
 #include <QSettings>
 
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <memory>
 
@@ -644,36 +641,15 @@ private slots:
             path = QStringLiteral("/dev/null");
         else if (kind == QLatin1String("unwritable folder")) {
             path = folder + QStringLiteral("/prefs.ini");
-            // Modes do not stop root; the immutable attribute does.
-            if (::geteuid() != 0) {
-                QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-            } else {
-                const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
-                int flags = 0;
-                if (fd < 0 || ::ioctl(fd, FS_IOC_GETFLAGS, &flags) != 0
-                    || (flags |= FS_IMMUTABLE_FL, ::ioctl(fd, FS_IOC_SETFLAGS, &flags)) != 0) {
-                    if (fd >= 0)
-                        ::close(fd);
-                    QSKIP("no way to make a folder unwritable for root here");
-                }
-                ::close(fd);
-            }
+            if (!filefaults::makeUnwritable(folder, true))
+                QSKIP("no way to make a folder unwritable here");
             unwritable = folder;
         }
         const int folderMode = modeOf(folder);
         const int targetMode = modeOf(target);
         const auto restore = qScopeGuard([&] {
-            if (unwritable.isEmpty())
-                return;
-            const int fd = ::open(QFile::encodeName(unwritable).constData(), O_RDONLY | O_DIRECTORY);
-            int flags = 0;
-            if (fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_IMMUTABLE_FL)) {
-                flags &= ~FS_IMMUTABLE_FL;
-                ::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-            }
-            if (fd >= 0)
-                ::close(fd);
-            QFile::setPermissions(unwritable, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            if (!unwritable.isEmpty())
+                filefaults::makeUnwritable(unwritable, false);
         });
 
         QString reason;
