@@ -143,8 +143,10 @@ bool RedemptionJournal::holdRunLock()
 {
     releaseRunLock();
     const QString folder = runsFolder();
+    // Without its lock the run still records; only a client starting beside it could take its
+    // unanswered consumes for an ended run's, so this is worth a line, not a question.
     if (!QDir().mkpath(folder)) {
-        setWriteProblem(QStringLiteral("无法创建文件夹 %1").arg(folder));
+        qWarning("korvane-merchant: no run lock, cannot create %s", qPrintable(folder));
         return false;
     }
     const QByteArray file = QFile::encodeName(folder + QLatin1Char('/') + m_runId + QStringLiteral(".lock"));
@@ -153,7 +155,7 @@ bool RedemptionJournal::holdRunLock()
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         if (fd >= 0)
             ::close(fd);
-        setWriteProblem(QStringLiteral("无法建立运行锁 %1：%2").arg(QFile::decodeName(file), reason));
+        qWarning("korvane-merchant: no run lock %s: %s", file.constData(), qPrintable(reason));
         return false;
     }
     m_lockFd = fd;
@@ -215,7 +217,7 @@ bool RedemptionJournal::checkRecording()
     if (!m_open)
         return false;
     if (registerRun() && m_lockFd < 0)
-        holdRunLock();
+        holdRunLock();   // the folder may be back
     return isRecording();
 }
 
