@@ -114,6 +114,15 @@ bool RedemptionJournal::open(const QString& path)
     m_retryable = false;
     if (!checkExisting())
         return false;
+    // Customers' numbers: owner-only, like the preferences. SQLite gives the -wal and -shm files
+    // it makes the mode of the journal; ones left by an older run are set too. Only the bits of
+    // others are taken away: a journal its owner made read-only stays read-only.
+    for (const char* suffix : {"", "-wal", "-shm"}) {
+        const QString file = m_path + QLatin1String(suffix);
+        if (QFileInfo::exists(file))
+            QFile::setPermissions(file, QFile::permissions(file) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner
+                                                                    | QFileDevice::ReadUser | QFileDevice::WriteUser));
+    }
     m_retryable = true;
     if (!prepareForWriting())
         return false;
@@ -492,7 +501,8 @@ qint64 RedemptionJournal::begin(const JournalEntry& entry)
     return id;
 }
 
-void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const QString& resultIdOrDetail)
+void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const QString& resultIdOrDetail,
+                               const QString& record)
 {
     followFile();
     if (!m_open || m_readOnly || id <= 0)
@@ -503,7 +513,7 @@ void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const Q
     q.prepare(QStringLiteral("UPDATE entries SET outcome = ?, result_id = ?, detail = ?, answered_ms = ? WHERE id = ?"));
     q.addBindValue(JournalEntry::outcomeKey(outcome));
     q.addBindValue(text(success ? resultIdOrDetail : QString()));
-    q.addBindValue(text(success ? QString() : resultIdOrDetail));
+    q.addBindValue(text(success ? record : resultIdOrDetail));
     q.addBindValue(QDateTime::currentMSecsSinceEpoch());
     q.addBindValue(id);
     setWriteProblem(q.exec() ? QString() : QStringLiteral("无法写入 %1：%2").arg(m_path, q.lastError().text()));

@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "DeploymentConfig.h"
+#include "FileDialogs.h"
 #include "FirstPaintReport.h"
 #include "FrameDecoder.h"
 #include "JournalCsv.h"
@@ -83,6 +84,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     nameApplication();
+    uikit::installQtTranslations();
 
     if (!options.server.isEmpty())
         ServerConfig::setServerRoot(options.server);
