@@ -761,10 +761,9 @@ private slots:
         uikit::TableView* table = details->tableView;
         // What was asked and the sum, above the rows.
         const QStringList heading = details->summaryLabel->text().split(QLatin1Char('\n'));
-        QCOMPARE(heading.value(0), QStringLiteral("时间：%1 至 %2").arg(screen->Lab_1->text(), screen->Lab_2->text()));
-        QCOMPARE(heading.value(1), QStringLiteral("活动：%1").arg(screen->Lab_3->text()));
-        QCOMPARE(heading.value(2), QStringLiteral("结算状态：%1").arg(screen->Lab_4->text()));
-        QCOMPARE(heading.value(3), total);
+        QCOMPARE(heading.value(0), QStringLiteral("%1 至 %2").arg(screen->Lab_1->text(), screen->Lab_2->text()));
+        QCOMPARE(heading.value(1), QStringLiteral("活动：%1　结算状态：%2").arg(screen->Lab_3->text(), screen->Lab_4->text()));
+        QCOMPARE(heading.value(2), total);
         QVERIFY(details->summaryLabel->isVisible());
         QCOMPARE(table->tableHeaderView(), details->summaryLabel);
         QVERIFY(details->summaryLabel->geometry().bottom() < table->cellForRowAtIndexPath({0, 0})->geometry().top());
