@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("1011, 17") << "10110000000000011" << "check";
         QTest::newRow("direct order prefix alone") << "1009ZX000000" << "confirm";
         QTest::newRow("direct order") << "1009ZX000000880107" << "confirm";
-        QTest::newRow("16 starting with the direct prefix") << "1009ZX0000008801" << "check";
+        QTest::newRow("16 starting with the direct prefix") << "1009ZX0000008801" << "confirm";
         QTest::newRow("16, other prefix") << "8800000000001011" << "check";
         QTest::newRow("platform order") << "880000000000101" << "check";
         QTest::newRow("coupon text: an order here") << "770000000000000000000401RMTPXWE" << "check";

@@ -383,6 +383,87 @@ private slots:
         QCOMPARE(harness::alertMessage(), QStringLiteral("\n服务器异常"));
     }
 
+    // A refresh that is not applied leaves the page count matching the rows on screen, so the
+    // next pull-up asks for the page after them: no page twice, none skipped.
+    void refreshNotAppliedKeepsThePageOfTheRowsShown_data()
+    {
+        QTest::addColumn<bool>("byFilter");   // the refresh of a filter change, else a pull-down
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("nextPage");
+        const QByteArray refused(R"({"resultCode":"ERROR_BUSY","resultDesc":"系统繁忙"})");
+        QTest::newRow("pull-down, HTTP 500") << false << 500 << QByteArray("{}") << 20 << "3";
+        QTest::newRow("pull-down, refused") << false << 200 << refused << 20 << "3";
+        QTest::newRow("filter, HTTP 500") << true << 500 << QByteArray("{}") << 0 << "1";
+        QTest::newRow("filter, refused") << true << 200 << refused << 0 << "1";
+    }
+
+    void refreshNotAppliedKeepsThePageOfTheRowsShown()
+    {
+        QFETCH(bool, byFilter);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, nextPage);
+        const QList<QJsonObject> firstPage = list()->DataSource;
+        loadMore();
+        QCOMPARE(list()->DataSource.size(), 20);
+
+        sim->injectFault(kListPath, status, QStringLiteral("text/plain"), body);
+        if (byFilter)
+            chooseFilter(list()->OrderBtn, 0);   // 全部订单 again: the same orders
+        else
+            pullDown();
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == 3 && listIdle(); }));
+        harness::dismissAllAlerts();
+        QCOMPARE(list()->DataSource.size(), rowsAfter);
+
+        loadMore();
+        QCOMPARE(listRequests().last()[QStringLiteral("page")].toString(), nextPage);
+        QSet<QString> numbers;
+        for (const QJsonObject& o : list()->DataSource)
+            numbers.insert(o.value(QStringLiteral("orderId")).toString());
+        QCOMPARE(numbers.size(), list()->DataSource.size());
+        if (byFilter)
+            QCOMPARE(list()->DataSource, firstPage);
+        else
+            QVERIFY(list()->DataSource.size() > 20);
+    }
+
+    void refreshWithoutOrdersEmptiesTheList()
+    {
+        sim->injectFault(kListPath, 200, QStringLiteral("text/plain"),
+                         R"({"resultCode":"SUCCESS","resultDesc":"查询成功"})");
+        pullDown();
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == 2 && listIdle(); }));
+        QVERIFY(list()->DataSource.isEmpty());
+        QCOMPARE(list()->tableView->numberOfRowsInSection(0), 0);
+        QCOMPARE(harness::alertCount(), 0);
+    }
+
+    void pullUpDuringARefreshIsNotSent()
+    {
+        sim->injectFault(kListPath, 0, QString(), {}, 800);
+        pullDown();
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == 2; }));
+        // The footer is pulled while page 1 is still on its way.
+        uikit::TableView* t = list()->tableView;
+        const qreal end = qMax<qreal>(0, t->contentSize().height() - t->height());
+        t->dragTo(QPointF(0, end));
+        t->dragBy(-160);
+        t->endDragging();
+        QVERIFY(t->isFooterRefreshing());
+        QVERIFY(waitIdle());
+        harness::spin(200);
+        QCOMPARE(listRequests().size(), 2);
+        QCOMPARE(list()->DataSource.size(), 10);
+        QCOMPARE(list()->pagenum, qint64(1));
+        loadMore();
+        QCOMPARE(listRequests().last()[QStringLiteral("page")].toString(), QStringLiteral("2"));
+        QCOMPARE(list()->DataSource.size(), 20);
+    }
+
     void replyToAnOldFilterIsNotShown_data()
     {
         QTest::addColumn<bool>("loadingMore");   // the late reply is a next page, else a refresh

@@ -173,8 +173,11 @@ private slots:
         QTest::newRow("reply without resultCode") << true << demo << good << 200
                                                   << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << whole
                                                   << true << "login" << true << false << QString() << QString();
+        // No object is no answer about the account, as an array is not: the credentials stay.
         QTest::newRow("empty body") << true << demo << good << 200 << QByteArray() << whole << true << "login"
-                                    << true << false << QString() << QString();
+                                    << true << true << QString() << QString();
+        QTest::newRow("JSON array") << true << demo << good << 200 << QByteArray(R"([{"resultCode":"SUCCESS"}])")
+                                    << whole << true << "login" << true << true << QString() << QString();
         QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << whole << true
                                            << "login" << true << true << QStringLiteral("\n服务器异常") << QString();
         // Damaged replies are transport failures: the stored credentials may still be good.

@@ -192,20 +192,31 @@ void OrderFormViewController::addHeader()
         self->showEmptyText();
         return true;
     };
+    // The rows stay (or stay cleared); the page count follows them.
+    const auto notApplied = [self, generation] {
+        if (self && generation == self->m_generation)
+            self->pagenum = self->m_pagesShown;
+    };
     Request request;
     request.post_httpGetUserOrderWithOrderType(
         orderType, querydate, QString::number(pagenum),
-        [self, generation, answered](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, generation, answered, notApplied](QNetworkReply*, const QJsonValue& responseObject) {
             answered();
             if (!self || generation != self->m_generation)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (!DictionaryHelper::isSuccess(reply))
+            if (!DictionaryHelper::isSuccess(reply)) {
+                notApplied();
                 return;
+            }
             self->DataSource.clear();
+            self->m_pagesShown = 1;
             self->appendOrders(reply.value(QStringLiteral("orders")).toArray());
         },
-        [answered](QNetworkReply*, const RequestError&) { answered(); });
+        [answered, notApplied](QNetworkReply*, const RequestError&) {
+            answered();
+            notApplied();
+        });
 }
 
 void OrderFormViewController::addFooter()
@@ -234,7 +245,7 @@ void OrderFormViewController::addFooter()
     Request request;
     request.post_httpGetUserOrderWithOrderType(
         orderType, querydate, QString::number(page),
-        [self, generation, answered, notLoaded](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, generation, page, answered, notLoaded](QNetworkReply*, const QJsonValue& responseObject) {
             answered();
             if (!self || generation != self->m_generation)
                 return;
@@ -243,6 +254,7 @@ void OrderFormViewController::addFooter()
                 notLoaded();
                 return;
             }
+            self->m_pagesShown = qMax(self->m_pagesShown, page);
             self->appendOrders(reply.value(QStringLiteral("orders")).toArray());
         },
         [answered, notLoaded](QNetworkReply*, const RequestError&) {
@@ -352,6 +364,7 @@ void OrderFormViewController::filterChanged()
     // Whatever is still on its way belongs to the old filter.
     ++m_generation;
     DataSource.clear();
+    m_pagesShown = 0;
     tableView->reloadData();
     tableView->headerBeginRefreshing();
 }

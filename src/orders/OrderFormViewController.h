@@ -104,6 +104,9 @@ private:
     quint64 m_newestRefresh = 0;
     quint64 m_newestLoadMore = 0;
     bool m_refreshPending = false;
+    // The pages whose rows are on screen (0 when none are): where `pagenum` goes back to when
+    // a refresh is not applied, so the next pull-up asks for the page after the rows shown.
+    qint64 m_pagesShown = 0;
     // OrderChanges::serial() when the rows shown were asked for.
     quint64 m_rowsChangeSerial = 0;
     QLabel* m_emptyLabel = nullptr;   // "暂无订单"

@@ -121,9 +121,10 @@ void CodeViewController::BtnAction(QObject* sender)
         pushScreen(screen);
         return;
     }
-    // Any other 16-character text is looked up as a platform order, as a scan would treat it:
-    // a valid order is never silently ignored.
-    if (text.size() != kAccountLength && text.startsWith(CodePayload::kDirectOrderPrefix)) {
+    // A direct order is one whatever its length, as when the camera reads it; any other
+    // 16-character text is looked up as a platform order, as a scan would treat it: a valid
+    // order is never silently ignored.
+    if (text.startsWith(CodePayload::kDirectOrderPrefix)) {
         orderId = text;
         KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
                                                 {QStringLiteral("取消"), QStringLiteral("确认")},
