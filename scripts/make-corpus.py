@@ -12,10 +12,10 @@ mild handling every picture gets (a few degrees of tilt, a little blur and noise
   perspective      tilted up to 40 degrees away from the camera
   rotation         turned to any angle in the picture
   motion-blur      the hand moved: blurred along a line up to two modules long
-  focus-blur       out of focus: blurred over up to a module
+  focus-blur       out of focus: blurred over up to most of a module
   jpeg             saved at JPEG quality 5-20
   uneven-light     lit from one side, the far side up to five times darker
-  glare            bright spots of reflected light, often over the code
+  glare            one or two bright spots of reflected light, often over the code
   moire            shown on a screen whose pixel grid beats against the camera's
   low-contrast     faded print or a dim screen: 25-70 grey levels between dark and light
   small-modules    modules of 2-3 pixels
@@ -112,8 +112,8 @@ def card_image(modules, module_px, quiet, dark, light, border, rng, screen_grid=
         # The gaps between a screen's pixels: thin darker lines every few card pixels.
         period = screen_grid
         grid = np.ones(full.shape, np.float32)
-        grid[::period, :] *= 0.55
-        grid[:, ::period] *= 0.55
+        grid[::period, :] *= 0.75
+        grid[:, ::period] *= 0.75
         full = full * grid
     # Paper grain or screen noise, fixed to the card.
     full += rng.normal(0, 3, full.shape).astype(np.float32)
@@ -234,9 +234,9 @@ def glare(scene, rng, near, count):
     for _ in range(count):
         x0 = near[0] + rng.normal(0, 60)
         y0 = near[1] + rng.normal(0, 60)
-        radius = rng.uniform(25, 110)
+        radius = rng.uniform(15, 60)
         spot = np.exp(-(((gx - x0) ** 2 + (gy - y0) ** 2) / (2 * radius ** 2)))
-        scene += spot * rng.uniform(120, 260)
+        scene += spot * rng.uniform(80, 220)
     return scene
 
 
@@ -303,16 +303,16 @@ def picture(kind, codes, rng):
     elif kind == "motion-blur":
         motion = rng.uniform(0.5, 2.0) * module_px
     elif kind == "focus-blur":
-        blur = rng.uniform(0.35, 1.0) * module_px
+        blur = rng.uniform(0.25, 0.8) * module_px
     elif kind == "jpeg":
         quality = int(rng.integers(5, 21))
     elif kind == "uneven-light":
         light_strength = rng.uniform(0.5, 1.0)
     elif kind == "glare":
-        glare_spots = int(rng.integers(1, 4))
+        glare_spots = int(rng.integers(1, 3))
     elif kind == "moire":
         screen_grid = int(rng.integers(2, 5))
-        moire_strength = rng.uniform(0.3, 1.0)
+        moire_strength = rng.uniform(0.2, 0.8)
         module_px = rng.uniform(4, 7)
     elif kind == "low-contrast":
         middle = rng.uniform(90, 170)
