@@ -84,9 +84,12 @@ void BM_Camera(benchmark::State &state, FrameDecoder::Backend backend, Scene sce
     }
 }
 
-#define KORVANE_CAMERA_BENCH(backend, scene)                                                                         \
-    BENCHMARK_CAPTURE(BM_Camera, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                     \
+// One benchmark of `function` (BM_Camera or BM_Decode) for a backend on a scene, named "Backend_Scene".
+#define KORVANE_BACKEND_BENCH(function, backend, scene)                                                              \
+    BENCHMARK_CAPTURE(function, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                      \
         ->Unit(benchmark::kMillisecond)
+#define KORVANE_CAMERA_BENCH(backend, scene) KORVANE_BACKEND_BENCH(BM_Camera, backend, scene)
+#define KORVANE_DECODER_BENCH(backend, scene) KORVANE_BACKEND_BENCH(BM_Decode, backend, scene)
 
 KORVANE_CAMERA_BENCH(Zbar, Camera);
 KORVANE_CAMERA_BENCH(Auto, Camera);
@@ -96,10 +99,6 @@ KORVANE_CAMERA_BENCH(Zbar, Empty);
 KORVANE_CAMERA_BENCH(Auto, Empty);
 KORVANE_CAMERA_BENCH(Zbar, Flat);
 KORVANE_CAMERA_BENCH(Auto, Flat);
-
-#define KORVANE_DECODER_BENCH(backend, scene)                                                                        \
-    BENCHMARK_CAPTURE(BM_Decode, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                     \
-        ->Unit(benchmark::kMillisecond)
 
 KORVANE_DECODER_BENCH(Zbar, Noise);
 KORVANE_DECODER_BENCH(Zxing, Noise);
