@@ -117,7 +117,7 @@ def card_image(modules, module_px, quiet, dark, light, border, rng, screen_grid=
         full = full * grid
     # Paper grain or screen noise, fixed to the card.
     full += rng.normal(0, 3, full.shape).astype(np.float32)
-    return full, border + quiet * module_px, n * module_px
+    return full
 
 
 def homography(src, dst):
@@ -275,59 +275,65 @@ def save(picture, path, quality, rng):
 
 # --- One picture per kind -----------------------------------------------------------------------
 
+class Handling:
+    """How one picture is taken: the mild handling every picture gets, then its kind of damage."""
+
+    def __init__(self, kind, rng):
+        self.module_px = rng.uniform(4, 8)
+        self.tilt = rng.uniform(0, 12)
+        self.roll = rng.normal(0, 5)
+        self.blur = rng.uniform(0.3, 0.8)
+        self.noise = rng.uniform(2, 5)
+        self.quality = int(rng.integers(75, 93)) if rng.random() < 0.85 else 0
+        self.light_strength = rng.uniform(0, 0.3)
+        self.dark, self.light = rng.uniform(15, 50), rng.uniform(200, 245)
+        self.quiet = 4
+        self.curve = 0.0
+        self.screen_grid = 0
+        self.motion = 0.0
+        self.moire_strength = 0.0
+        self.glare_spots = 0
+
+        if kind == "perspective":
+            self.tilt = rng.uniform(20, 40)
+            self.module_px = rng.uniform(5, 9)
+        elif kind == "rotation":
+            self.roll = rng.uniform(0, 360)
+        elif kind == "motion-blur":
+            self.motion = rng.uniform(0.5, 2.0) * self.module_px
+        elif kind == "focus-blur":
+            self.blur = rng.uniform(0.25, 0.8) * self.module_px
+        elif kind == "jpeg":
+            self.quality = int(rng.integers(5, 21))
+        elif kind == "uneven-light":
+            self.light_strength = rng.uniform(0.5, 1.0)
+        elif kind == "glare":
+            self.glare_spots = int(rng.integers(1, 3))
+        elif kind == "moire":
+            self.screen_grid = int(rng.integers(2, 5))
+            self.moire_strength = rng.uniform(0.2, 0.8)
+            self.module_px = rng.uniform(4, 7)
+        elif kind == "low-contrast":
+            middle = rng.uniform(90, 170)
+            gap = rng.uniform(25, 70)
+            self.dark, self.light = middle - gap / 2, middle + gap / 2
+        elif kind == "small-modules":
+            self.module_px = rng.uniform(2, 3)
+        elif kind == "short-quiet-zone":
+            self.quiet = int(rng.integers(0, 2))
+        elif kind == "curved":
+            self.curve = rng.uniform(0.6, 1.2)
+            self.module_px = rng.uniform(5, 8)
+        elif kind == "light-on-dark":
+            self.dark, self.light = rng.uniform(190, 240), rng.uniform(10, 45)
+            self.screen_grid = int(rng.integers(0, 2)) * int(rng.integers(3, 5))
+
+
 def picture(kind, codes, rng):
     """Draws one picture of `kind` with the codes given ((text, modules) pairs); returns the grey
     picture and its JPEG quality (0 for PNG)."""
     scene = counter_scene(rng)
-    # Mild handling every picture gets.
-    module_px = rng.uniform(4, 8)
-    tilt = rng.uniform(0, 12)
-    roll = rng.normal(0, 5)
-    blur = rng.uniform(0.3, 0.8)
-    noise = rng.uniform(2, 5)
-    quality = int(rng.integers(75, 93)) if rng.random() < 0.85 else 0
-    light_strength = rng.uniform(0, 0.3)
-    dark, light = rng.uniform(15, 50), rng.uniform(200, 245)
-    quiet = 4
-    curve = 0.0
-    screen_grid = 0
-    motion = 0.0
-    moire_strength = 0.0
-    glare_spots = 0
-
-    if kind == "perspective":
-        tilt = rng.uniform(20, 40)
-        module_px = rng.uniform(5, 9)
-    elif kind == "rotation":
-        roll = rng.uniform(0, 360)
-    elif kind == "motion-blur":
-        motion = rng.uniform(0.5, 2.0) * module_px
-    elif kind == "focus-blur":
-        blur = rng.uniform(0.25, 0.8) * module_px
-    elif kind == "jpeg":
-        quality = int(rng.integers(5, 21))
-    elif kind == "uneven-light":
-        light_strength = rng.uniform(0.5, 1.0)
-    elif kind == "glare":
-        glare_spots = int(rng.integers(1, 3))
-    elif kind == "moire":
-        screen_grid = int(rng.integers(2, 5))
-        moire_strength = rng.uniform(0.2, 0.8)
-        module_px = rng.uniform(4, 7)
-    elif kind == "low-contrast":
-        middle = rng.uniform(90, 170)
-        gap = rng.uniform(25, 70)
-        dark, light = middle - gap / 2, middle + gap / 2
-    elif kind == "small-modules":
-        module_px = rng.uniform(2, 3)
-    elif kind == "short-quiet-zone":
-        quiet = int(rng.integers(0, 2))
-    elif kind == "curved":
-        curve = rng.uniform(0.6, 1.2)
-        module_px = rng.uniform(5, 8)
-    elif kind == "light-on-dark":
-        dark, light = rng.uniform(190, 240), rng.uniform(10, 45)
-        screen_grid = int(rng.integers(0, 2)) * int(rng.integers(3, 5))
+    h = Handling(kind, rng)
 
     # Where the codes go: one in the middle third, or two side by side.
     count = len(codes)
@@ -337,37 +343,37 @@ def picture(kind, codes, rng):
     for (text, modules), centre in zip(codes, spots):
         # The card is drawn at three times the size it will be seen, then shrunk by the camera.
         oversample = 3
-        border = 0 if kind == "short-quiet-zone" else int(rng.uniform(1, 4) * module_px * oversample)
-        card, _, _ = card_image(modules, module_px * oversample, quiet, dark, light, border, rng, screen_grid)
+        border = 0 if kind == "short-quiet-zone" else int(rng.uniform(1, 4) * h.module_px * oversample)
+        card = card_image(modules, h.module_px * oversample, h.quiet, h.dark, h.light, border, rng, h.screen_grid)
         if kind == "short-quiet-zone":
             # Print right up to the cut margin: a dark frame or text-like strokes.
-            pad = int(3 * module_px * oversample)
-            framed = np.full((card.shape[0] + 2 * pad, card.shape[1] + 2 * pad), light, np.float32)
+            pad = int(3 * h.module_px * oversample)
+            framed = np.full((card.shape[0] + 2 * pad, card.shape[1] + 2 * pad), h.light, np.float32)
             framed[pad:-pad, pad:-pad] = card
             strokes = rng.random(framed.shape) < 0.35
             strokes = np.asarray(Image.fromarray((strokes * 255).astype(np.uint8)).filter(
                 ImageFilter.MaxFilter(5)), bool)
             ring = np.ones(framed.shape, bool)
             ring[pad:-pad, pad:-pad] = False
-            framed[ring & strokes] = dark
+            framed[ring & strokes] = h.dark
             if rng.random() < 0.5:
-                framed[ring] = dark
+                framed[ring] = h.dark
             card = framed
         side = card.shape[0]
-        corners = projected_corners(side, centre, 1.0 / oversample, tilt, rng.uniform(0, 180), roll)
-        lay_card(scene, card, corners, curve)
+        corners = projected_corners(side, centre, 1.0 / oversample, h.tilt, rng.uniform(0, 180), h.roll)
+        lay_card(scene, card, corners, h.curve)
 
     if kind == "glare" or (kind == "light-on-dark" and rng.random() < 0.5):
-        scene = glare(scene, rng, spots[0], max(1, glare_spots))
-    scene = scene * lighting(rng, light_strength)
-    if moire_strength:
-        scene = moire(scene, rng, moire_strength)
-    if motion:
-        scene = motion_blur(scene, motion, rng.uniform(0, math.pi))
+        scene = glare(scene, rng, spots[0], max(1, h.glare_spots))
+    scene = scene * lighting(rng, h.light_strength)
+    if h.moire_strength:
+        scene = moire(scene, rng, h.moire_strength)
+    if h.motion:
+        scene = motion_blur(scene, h.motion, rng.uniform(0, math.pi))
     scene = np.asarray(Image.fromarray(np.clip(scene, 0, 255).astype(np.uint8)).filter(
-        ImageFilter.GaussianBlur(blur)), np.float32)
-    scene += rng.normal(0, noise, scene.shape).astype(np.float32)
-    return scene, quality
+        ImageFilter.GaussianBlur(h.blur)), np.float32)
+    scene += rng.normal(0, h.noise, scene.shape).astype(np.float32)
+    return scene, h.quality
 
 
 def main():
