@@ -559,6 +559,10 @@ private slots:
         QTest::newRow("ftp server") << QStringList{"--server", "ftp://h"} << QString() << QSize() << false;
         QTest::newRow("screen not WxH") << QStringList{"--screen", "320"} << QString() << QSize() << false;
         QTest::newRow("screen too small") << QStringList{"--screen", "10x10"} << QString() << QSize() << false;
+        for (const char *decoder : {"auto", "zbar", "zxing"})
+            QTest::addRow("decoder %s", decoder) << QStringList{"--decoder", decoder} << QString() << QSize(320, 568)
+                                                 << true;
+        QTest::newRow("unknown decoder") << QStringList{"--decoder", "quirc"} << QString() << QSize() << false;
         QTest::newRow("unknown option") << QStringList{"--colour", "red"} << QString() << QSize() << false;
         QTest::newRow("stray argument") << QStringList{"demo"} << QString() << QSize() << false;
     }
