@@ -40,7 +40,7 @@ QCommandLineOption screenshotOption()
 
 QCommandLineOption decoderOption()
 {
-    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("zbar|zxing")};
+    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("auto|zbar|zxing")};
 }
 QCommandLineOption journalOption()
 {
@@ -103,8 +103,8 @@ QString LaunchOptions::usage()
         "                        system-wide file below, else 400-000-0000)\n"
         "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
         "                        or an alert changes\n"
-        "  --decoder NAME        QR decoding library: zbar (default) or zxing (QR only,\n"
-        "                        faster, reads smaller and fainter codes)\n"
+        "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
+        "                        reads), zbar, or zxing (QR only, faster)\n"
         "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
         "                        user's data folder)\n"
         "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
@@ -179,7 +179,7 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
     if (parser.isSet(decoderOption())) {
         options.decoder = parser.value(decoderOption());
         if (!FrameDecoder::backendNamed(options.decoder)) {
-            options.error = QStringLiteral("--decoder takes zbar or zxing, not '%1'.").arg(options.decoder);
+            options.error = QStringLiteral("--decoder takes auto, zbar or zxing, not '%1'.").arg(options.decoder);
             return options;
         }
     }

@@ -91,6 +91,12 @@ int main(int argc, char** argv)
         ServerConfig::setServerRoot(options.server);
     if (!options.settingsFile.isEmpty())
         uikit::UserDefaults::setStorageFile(options.settingsFile);
+    // Before any window: preferences that cannot be kept are said now, not lost at the first login.
+    QString settingsProblem;
+    if (!uikit::UserDefaults::checkStorageFile(uikit::UserDefaults::storageFile(), &settingsProblem)) {
+        std::fprintf(stderr, "korvane-merchant: preferences %s\n", qPrintable(settingsProblem));
+        return 2;
+    }
     if (!options.hotline.isEmpty())
         DeploymentConfig::setHotline(options.hotline);
     if (!options.decoder.isEmpty())
