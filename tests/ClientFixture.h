@@ -102,6 +102,8 @@ protected:
         harness::spin(50);
         tooles::removeHUD(0);
         KVWAReminderClass::removeHUD(0);
+        // A text notice drops the next one while it is up: let it go before the next case.
+        harness::waitFor([] { return !KVWAReminderClass::isTextNoticeShown(); });
         sim.reset();
     }
 

@@ -479,9 +479,7 @@ private slots:
 
     void cleanup()
     {
-        stopClient();
-        // A text notice drops the next one while it is up: let it go before the next row.
-        harness::waitFor([] { return !KVWAReminderClass::isTextNoticeShown(); });
+        stopClient();   // also lets a text notice go, which would drop the next row's
         journal().close();
         ServerConfig::setRequestTimeoutMs(kNormalTimeoutMs);
         DirectConsumePost::setTimeoutMs(kNormalTimeoutMs);
