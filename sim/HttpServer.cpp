@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -58,6 +60,11 @@ bool HttpServer::process_and_close_socket(socket_t sock)
             connections_.insert(sock);
     }
     if (open) {
+        // An answer goes out in several writes (headers, then body); on a kept connection Nagle's
+        // algorithm would hold the last one until the peer's delayed acknowledgement, 40 ms a
+        // request.
+        int noDelay = 1;
+        ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
         DeadlineStream stream(sock, deadline, maxRequestBytes_,
                               durationOf(read_timeout_sec_, read_timeout_usec_),
                               durationOf(write_timeout_sec_, write_timeout_usec_));
