@@ -6,6 +6,7 @@
 #include "AlertView.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
+#include "RedemptionGate.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
 #include "ShellTestHelpers.h"
@@ -91,6 +92,12 @@ protected:
         tooles::removeHUD(0);
         KVWAReminderClass::removeHUD(0);
         sim.reset();
+        // A redemption still under way would refuse the next case's inputs: let it end.
+        harness::waitFor([] {
+            harness::dismissAllAlerts();
+            return !RedemptionGate::isBusy();
+        }, 5000);
+        tooles::removeHUD(0);
     }
 
     void tearDownWindow()

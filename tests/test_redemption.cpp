@@ -361,35 +361,48 @@ private slots:
         QCOMPARE(stack()->viewControllers().size(), 1);
     }
 
-    void partnerFailuresKeepTheScreen_data()
+    // A consume that surely never reached the platform is told as a plain failure and keeps the
+    // screen; one whose outcome is not known says so and closes it.
+    void partnerFailures_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("nothingListens");
         QTest::addColumn<QString>("message");
-        QTest::newRow("HTTP 500") << 500 << 0 << "\n服务器异常";
-        QTest::newRow("time-out") << 0 << 1500 << "\n请求超时";
-        QTest::newRow("JSON") << 200 << 0 << "\n网络异常,请检查网络";
+        QTest::addColumn<bool>("staysOpen");
+        const QString unknown = QStringLiteral("核销结果未知,请在核销记录中核对");
+        QTest::newRow("HTTP 500") << 500 << 0 << false << unknown << false;
+        QTest::newRow("time-out") << 0 << 1500 << false << unknown << false;
+        QTest::newRow("JSON") << 200 << 0 << false << unknown << false;
+        QTest::newRow("connection refused") << 0 << 0 << true << "\n网络异常,请检查网络" << true;
     }
 
-    void partnerFailuresKeepTheScreen()
+    void partnerFailures()
     {
         QFETCH(int, status);
         QFETCH(int, delayMs);
+        QFETCH(bool, nothingListens);
         QFETCH(QString, message);
+        QFETCH(bool, staysOpen);
         DirectConsumePost::setTimeoutMs(500);
-        sim->injectFault(kClientUseOrder, status, status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"),
-                         "{}", delayMs);
+        if (!nothingListens)
+            sim->injectFault(kClientUseOrder, status, status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"),
+                             "{}", delayMs);
         auto* screen = new QiaoliServicesViewController;
         screen->orderId = codes[QStringLiteral("partnerOrders")][QStringLiteral("PRVMZ")].toString();
         push(screen);
+        QPointer<QiaoliServicesViewController> alive(screen);
+        if (nothingListens)
+            ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:1"));
         tap(screen->bigCarButton);
         confirmBox(QStringLiteral("大车消费"));
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
         QCOMPARE(harness::alertMessage(), message);
-        QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
+        QCOMPARE(harness::alertCount(), 1);
+        QVERIFY(harness::waitFor([] { return !tooles::currentHUD(); }));
         harness::dismissAllAlerts();
         settle();
-        QCOMPARE(stack()->topViewController(), screen);
+        QVERIFY(harness::waitFor([&] { return (alive && stack()->topViewController() == alive) == staysOpen; }));
     }
 
     void consumeAnsweredAfterLeavingIsStillTold_data()

@@ -33,4 +33,12 @@ public:
 
     // Parameters as log text, with password-bearing values masked.
     static QString describe(const QVariantMap& parameters);
+
+    // Off: a transport failure reaches the failure callback without a message of its own (a
+    // caller that tells the employee itself, as a consume does).
+    void setShowsFailureMessage(bool shows) { m_showsFailureMessage = shows; }
+    bool showsFailureMessage() const { return m_showsFailureMessage; }
+
+private:
+    bool m_showsFailureMessage = true;
 };

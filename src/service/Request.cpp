@@ -38,13 +38,15 @@ void Request::sendConsume(const QString& action, const QString& baseUrl, const Q
     const qint64 entry = ConsumeJournal::begin(m_origin, number, action, serviceCode);
     send(
         action, baseUrl, parameters, S("useOrder"),
-        [entry, success, failure](QNetworkReply* operation, const QJsonValue& responseObject) {
+        [entry, success, failure, showsMessage = showsFailureMessage()](QNetworkReply* operation,
+                                                                         const QJsonValue& responseObject) {
             // Anything but an object is not the platform's answer: whether the consume happened
             // is unknown, so it is told as a reply lost on the way.
             if (!ConsumeJournal::answered(entry, responseObject)) {
                 if (!failure)
                     return;
-                tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
+                if (showsMessage)
+                    tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
                 RequestError error;
                 error.transportCode = ConsumeJournal::kNotAnObject;
                 failure(operation, error);

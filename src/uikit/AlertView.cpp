@@ -76,8 +76,17 @@ void AlertView::setCancelButtonIndex(int index)
     styleButtons();
 }
 
+void AlertView::setConfirmButtonIndex(int index)
+{
+    m_confirmIndex = index;
+    if (!m_buttons.isEmpty())
+        styleButtons();
+}
+
 int AlertView::confirmButtonIndex() const
 {
+    if (m_confirmIndex >= 0 && m_confirmIndex < numberOfButtons())
+        return m_confirmIndex;
     const int last = numberOfButtons() - 1;
     return last == m_cancelIndex && last > 0 ? last - 1 : last;
 }
@@ -122,6 +131,15 @@ void AlertView::build()
         m->setTextFormat(Qt::PlainText);
         m->setStyleSheet(QStringLiteral("font-size: 14px; color: black; padding: 0 14px;"));
         layout->addWidget(m);
+    }
+    if (!m_detail.isEmpty()) {
+        auto* d = new QLabel(m_detail, m_box);
+        d->setObjectName(QStringLiteral("alertDetail"));
+        d->setAlignment(Qt::AlignCenter);
+        d->setWordWrap(true);
+        d->setTextFormat(Qt::PlainText);
+        d->setStyleSheet(QStringLiteral("font-size: 13px; color: #555555; padding: 0 14px;"));
+        layout->addWidget(d);
     }
     if (m_style == PlainTextInput) {
         m_field = new QLineEdit(m_box);
