@@ -20,12 +20,15 @@
 #include "SelectServiceViewController.h"
 #include "ServerConfig.h"
 #include "ClientFixture.h"
+#include "RedemptionJournal.h"
 #include "WireCheck.h"
 #include "tooles.h"
 #include "sim/Server.h"
 #include "sim/Store.h"
 
 #include <QJsonDocument>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
 using namespace shelltest;
@@ -529,6 +532,127 @@ private slots:
         QCOMPARE(harness::alertCount(), 0);
         harness::spin(200);
         QCOMPARE(requestsTo(kNcUseOrder), 0);
+    }
+
+    // ---- the question and an unknown outcome ------------------------------------------------
+
+    // Each question keeps its described text and names, on a second line, what will be consumed.
+    void questionNamesWhatIsConsumed_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("detail");   // %1: the number
+        QTest::newRow("points 1011, small wash") << "account1011" << "洗车(小车)" << "卡号 %1 · 洗车(小车) 30.50 点";
+        QTest::newRow("points 1012, big wax") << "account1012" << "普通打蜡(大车)" << "卡号 %1 · 普通打蜡(大车) 145.00 点";
+        QTest::newRow("partner, small car") << "partner" << "小车消费" << "订单 %1 · 小车消费";
+        QTest::newRow("listed service") << "listed" << "确定选择 服务3000 服务" << "卡号 %1 · 服务3000 30 点";
+        QTest::newRow("typed direct order") << "direct" << "确认使用订单?" << "订单 %1";
+        QTest::newRow("typed platform order") << "platform" << "确认使用订单?" << "订单 %1";
+    }
+
+    void questionNamesWhatIsConsumed()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, question);
+        QFETCH(QString, detail);
+        QString number;
+        if (screen.startsWith(QLatin1String("account"))) {
+            number = codes[screen].toString();
+            SelectServiceViewController* s = openAccount(number);
+            QVERIFY(s);
+            tap(buttonWithTag(s->view(), question.contains(QStringLiteral("打蜡")) ? 107 : 101));
+        } else if (screen == QLatin1String("partner")) {
+            number = codes[QStringLiteral("partnerOrders")][QStringLiteral("PRVMZ")].toString();
+            auto* s = new QiaoliServicesViewController;
+            s->orderId = number;
+            push(s);
+            tap(s->smallCarButton);
+        } else if (screen == QLatin1String("listed")) {
+            sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
+                             QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
+                                                       {"list", QJsonArray{serviceRecord("3000", "1", 0, QString())}}}).toJson());
+            KVWASelectServiceAViewController* s = openCustomer();
+            number = s->userName;
+            QVERIFY(harness::waitFor([&] { return loaded() && !s->dataSource.isEmpty(); }));
+            tapTile(s, {0, 0});
+        } else {
+            number = screen == QLatin1String("direct") ? codes[QStringLiteral("directOrder")].toString()
+                                                       : codes[QStringLiteral("platformOrder")].toString();
+            typeInto(root->CodeVC->TextF_1, number);
+            tap(root->CodeVC->confirmButton);
+        }
+        QVERIFY(harness::waitFor([] { return openBox() || harness::topAlert(); }));
+        if (KVWAAlertView* box = openBox()) {
+            QVERIFY(harness::waitFor([box] { return !box->isMoving(); }));
+            QCOMPARE(box->alertContentLabel()->text(), QStringLiteral("确定选择"));
+            QCOMPARE(box->alertMiddleLabel()->text(), question);
+            QCOMPARE(box->alertRightLabel()->text(), QStringLiteral("服务？"));
+            QVERIFY(box->alertDetailLabel());
+            QCOMPARE(box->alertDetailLabel()->text(), detail.arg(number));
+            // The line is below the text and above the buttons, whole.
+            QVERIFY(box->alertDetailLabel()->geometry().top() >= box->alertContentLabel()->geometry().bottom());
+            QVERIFY(box->rightBtn()->geometry().top() >= box->alertDetailLabel()->geometry().bottom());
+            QVERIFY(box->geometry().height() >= box->rightBtn()->geometry().bottom());
+        } else {
+            QCOMPARE(harness::alertMessage(), question);
+            QCOMPARE(harness::topAlert()->detailText(), detail.arg(number));
+            auto* line = harness::topAlert()->findChild<QLabel*>(QStringLiteral("alertDetail"));
+            QVERIFY(line && line->isVisible());
+            QVERIFY(line->fontMetrics().boundingRect(line->rect(), Qt::TextWordWrap, line->text()).height() <= line->height());
+        }
+        harness::screenshot(window, harness::screenshotPath(QStringLiteral("question-%1.png").arg(screen)));
+    }
+
+    // No reply in time: the outcome is unknown and said so; the screen closes; a second consume
+    // of the same account asks first, and 取消 (Enter's button there) sends nothing.
+    void unknownOutcomeAsksBeforeASecondConsume()
+    {
+        QTemporaryDir journalDir;
+        QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
+        auto closeJournal = qScopeGuard([] {
+            RedemptionJournal::shared().close();
+            ServerConfig::setRequestTimeoutMs(5000);
+        });
+        ServerConfig::setRequestTimeoutMs(600);
+        const QString number = codes[QStringLiteral("account1011")].toString();
+        const qint64 before = balanceCents(number);
+        sim->injectFault(kGjUseOrder, 0, QString(), {}, 1500);
+        QPointer<SelectServiceViewController> screen = openAccount(number);
+        QVERIFY(screen);
+        tap(buttonWithTag(screen->view(), 101));
+        confirmBox(QStringLiteral("洗车(小车)"));
+        QVERIFY(waitAlert(SelectServiceViewController::UnknownOutcomeAlertTag));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("核销结果未知,请在核销记录中核对"));
+        QCOMPARE(harness::alertCount(), 1);
+        const QList<JournalEntry> entries = RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1),
+                                                                                      QDate::currentDate().addDays(1));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().outcome, JournalEntry::Outcome::Unknown);
+        QVERIFY(harness::pressAlertButton(0));
+        QVERIFY(harness::waitFor([&] { return !screen; }));
+        // The held reply was carried out all the same: the platform charged once.
+        QVERIFY(harness::waitFor([&] { return balanceCents(number) == before - 3050; }));
+
+        ServerConfig::setRequestTimeoutMs(5000);
+        screen = openAccount(number);
+        QVERIFY(screen);
+        tap(buttonWithTag(screen->view(), 101));
+        confirmBox(QStringLiteral("洗车(小车)"));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QVERIFY(harness::alertMessage().startsWith(QStringLiteral("该码有一笔结果未知的核销(")));
+        QVERIFY(harness::alertMessage().endsWith(QStringLiteral("),确定再次核销?")));
+        QCOMPARE(harness::alertButtons(), QStringList({"取消", "确定"}));
+        harness::screenshot(window, harness::screenshotPath(QStringLiteral("unknown-outcome-asks.png")));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+        QCOMPARE(harness::alertCount(), 0);
+        harness::spin(300);
+        QCOMPARE(requestsTo(kGjUseOrder), 1);
+        QCOMPARE(RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1)).size(), 1);
+        QCOMPARE(balanceCents(number), before - 3050);
+        QVERIFY(!tooles::currentHUD());
+        // Nothing under way any more: the same service may be chosen again.
+        tap(buttonWithTag(screen->view(), 101));
+        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
     }
 
     void balanceLineBeforeAndAfter()
