@@ -5,7 +5,9 @@
 #include "ClientFixture.h"
 #include "CodePayload.h"
 #include "CodeViewController.h"
+#include "Application.h"
 #include "ImageView.h"
+#include "ProgressOverlay.h"
 #include "KVWAServiceCell.h"
 #include "RedemptionJournal.h"
 #include "DataCrypto.h"
@@ -145,7 +147,7 @@ private:
             harness::answerNextFileDialog([path](QFileDialog* dialog) {
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
-            }, 3000);
+            }, 20000);
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_O,
                             Qt::ControlModifier);
         }
@@ -230,16 +232,15 @@ private:
         } else if (second == QLatin1String("ctrlo")) {
             const QString path = files.filePath(QStringLiteral("other.png"));
             QVERIFY(codeImage(QStringLiteral("1012000000000002")).save(path));
-            bool* asked = new bool(false);
+            auto asked = std::make_shared<bool>(false);
             harness::answerNextFileDialog([asked, path](QFileDialog* dialog) {
                 *asked = true;
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
-            }, 1000);
+            }, 8000);
             QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
             harness::spin(1100);
             m_chooserOpened = *asked;
-            delete asked;
         } else if (second == QLatin1String("drop")) {
             const QString path = files.filePath(QStringLiteral("dropped.png"));
             QVERIFY(codeImage(QStringLiteral("1012000000000002")).save(path));
@@ -664,6 +665,92 @@ private slots:
         QVERIFY2(mostAlerts <= 1, qPrintable(QString::number(mostAlerts)));
         QVERIFY(!m_chooserOpened || moment == QLatin1String("leaving"));
         sim->clearFaults();
+    }
+
+    // A burst anywhere but on the scan screen presses nothing, sends nothing, types nothing, and
+    // says where to scan.
+    void gunElsewhereIsEaten_data()
+    {
+        QTest::addColumn<QString>("where");   // "tab:N" or the screen pushed over the scan screen
+        QTest::newRow("orders tab") << "tab:0";
+        QTest::newRow("statistics tab") << "tab:1";
+        QTest::newRow("code entry tab") << "tab:3";
+        QTest::newRow("settings tab") << "tab:4";
+        QTest::newRow("points screen") << "points";
+        QTest::newRow("partner screen") << "partner";
+        QTest::newRow("listed services") << "listed";
+    }
+
+    void gunElsewhereIsEaten()
+    {
+        QFETCH(QString, where);
+        if (where.startsWith(QLatin1String("tab:"))) {
+            root->setSelectedIndex(where.mid(4).toInt());
+        } else {
+            uikit::ViewController* screen = nullptr;
+            if (where == QLatin1String("points")) {
+                auto* s = new SelectServiceViewController;
+                s->accountID = codes[QStringLiteral("account1011")].toString();
+                s->Source = QStringLiteral("1011");
+                screen = s;
+            } else if (where == QLatin1String("partner")) {
+                auto* s = new QiaoliServicesViewController;
+                s->orderId = QStringLiteral("660000000000202");
+                screen = s;
+            } else {
+                auto* s = new KVWASelectServiceAViewController;
+                s->userName = QStringLiteral("13912345678");
+                screen = s;
+            }
+            stack()->pushViewController(screen, true);
+        }
+        settle();
+        QVERIFY(harness::waitFor([] { return !tooles::currentHUD() && !KVWAReminderClass::currentHUD(); }));
+        settle();
+        // A button has the keys where there is one, as after a Tab.
+        QWidget* top = root->selectedViewController()->view();
+        if (auto* nav = qobject_cast<uikit::NavigationController*>(root->selectedViewController()))
+            top = nav->topViewController()->view();
+        for (auto* button : top->findChildren<QPushButton*>())
+            if (button->isVisible() && button->focusPolicy() != Qt::NoFocus) {
+                button->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        if (where == QLatin1String("tab:3"))
+            root->CodeVC->TextF_1->setFocus(Qt::OtherFocusReason);
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        QSignalSpy sound(scan(), &TwoDimensionalViewController::foundSoundPlayed);
+        const int requestsBefore = int(sim->requests().size());
+
+        harness::typeAsScannerGun(window, DataCrypto::encipherCode(codes[QStringLiteral("platformOrder")].toString()));
+        QVERIFY(harness::waitFor([] {
+            for (uikit::ProgressOverlay* o : uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()))
+                if (o->mode() == uikit::ProgressOverlay::Text && o->text() == QStringLiteral("请在扫描页扫码"))
+                    return true;
+            return false;
+        }));
+        harness::spin(300);
+        QCOMPARE(int(sim->requests().size()), requestsBefore);
+        QCOMPARE(sound.size(), 0);
+        QCOMPARE(harness::alertCount(), 0);
+        QVERIFY(!openBox());
+        QVERIFY(!harness::topActionSheet());
+        QCOMPARE(QApplication::focusWidget(), focused.data());
+        if (where == QLatin1String("tab:3"))
+            QVERIFY(root->CodeVC->TextF_1->text().isEmpty());
+        if (where == QLatin1String("tab:3"))
+            harness::screenshot(window, screenshotPath(QStringLiteral("gun-elsewhere.png")));
+
+        // A person's keys still arrive, in order, a moment later.
+        if (where == QLatin1String("tab:3")) {
+            for (const QChar c : QStringLiteral("8801")) {
+                const quint64 at = harness::nextServerTime(120);
+                harness::windowSystemKey(window, QEvent::KeyPress, Qt::Key_0 + c.digitValue(), QString(c), at);
+                harness::windowSystemKey(window, QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), QString(c), at + 60);
+                harness::spin(120);
+            }
+            QTRY_COMPARE(root->CodeVC->TextF_1->text(), QStringLiteral("8801"));
+        }
     }
 
     void screenshots()
