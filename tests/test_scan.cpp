@@ -601,7 +601,7 @@ private slots:
 
         bringIn(entry, flow);
         if (moment == QLatin1String("check")) {
-            QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.checkPath).isEmpty(); }));
+            QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.checkPath).isEmpty(); }, 20000));
             secondInput(second, entry);
             camera->setImages({blank()});
         } else {

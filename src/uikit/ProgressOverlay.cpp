@@ -141,6 +141,9 @@ void ProgressOverlay::layoutBox()
 {
     const int maxW = qMax(120, width() - 60);
     m_label->setMaximumWidth(maxW - 36);
+    // A short text stays on one line; a word-wrapped label would otherwise stack its characters.
+    m_label->ensurePolished();
+    m_label->setMinimumWidth(qMin(m_label->fontMetrics().horizontalAdvance(m_label->text()) + 2, maxW - 36));
     QSize s = m_box->sizeHint();
     s.setWidth(qMax(s.width(), m_mode == Indeterminate ? 110 : 60));
     s.setHeight(qMax(s.height(), m_mode == Indeterminate ? 100 : 40));
