@@ -533,8 +533,12 @@ private slots:
 
         QVERIFY2(noProgressNotice(), "a progress notice stayed on screen");
         const std::optional<QString> shown = shownMessage();
-        // A consume answered by anything but an object has an unknown outcome, told as a reply lost.
-        if (isTransportFault(f) || (f == Fault::Array && op.consume)) {
+        // A consume answered by anything but an object, or by an error status, may have been
+        // carried out: its outcome is unknown and said so.
+        if (op.consume && (isTransportFault(f) || f == Fault::Array)) {
+            QVERIFY(shown);
+            QCOMPARE(*shown, QStringLiteral("核销结果未知,请在核销记录中核对"));
+        } else if (isTransportFault(f)) {
             QVERIFY(shown);
             QCOMPARE(*shown, op.networkMessageOnly ? QStringLiteral("网络异常,请检查网络") : transportMessage(f));
         } else if (f == Fault::Array) {
@@ -556,9 +560,6 @@ private slots:
         QCOMPARE(entries.size(), 1);
         const JournalEntry& e = entries.first();
         switch (f) {
-        case Fault::Status500:
-            QCOMPARE(e.outcome, Outcome::Failed);
-            break;
         case Fault::WrongField:
             // The platform said SUCCESS: the consume happened, whatever became of its record number.
             QCOMPARE(e.outcome, Outcome::Success);
