@@ -637,6 +637,9 @@ private slots:
         if (moment == QLatin1String("flight")) {
             QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.consumePath).isEmpty(); }));
             secondInput(second, entry);
+            // Refused: nothing new on screen but the busy notice.
+            harness::screenshot(window, screenshotPath(QStringLiteral("refused-%1.png")
+                                                           .arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))));
         }
         // The outcome.
         QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->detailText().isEmpty()
