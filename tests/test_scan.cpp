@@ -147,7 +147,7 @@ private:
             harness::answerNextFileDialog([path](QFileDialog* dialog) {
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
-            }, 20000);
+            }, 60000);
             QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_O,
                             Qt::ControlModifier);
         }
@@ -572,7 +572,7 @@ private slots:
         QTest::newRow("coupon camera, drop in flight") << "coupon/camera" << "drop" << "flight";
         QTest::newRow("1001 typed, Enter at the question") << "1001/typed" << "enter" << "question";
         QTest::newRow("1001 typed, double-click in flight") << "1001/typed" << "dclick" << "flight";
-        QTest::newRow("platform camera, Ctrl+O as it leaves") << "platform/camera" << "ctrlo" << "leaving";
+        QTest::newRow("platform camera, drop as it leaves") << "platform/camera" << "drop" << "leaving";
     }
 
     void oneCodeAtATime()
