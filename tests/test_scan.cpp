@@ -148,8 +148,12 @@ private:
                 dialog->selectFile(path);
                 QMetaObject::invokeMethod(dialog, "accept");
             }, 60000);
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_O,
-                            Qt::ControlModifier);
+            // Ctrl+O belongs to the scan screen, which has the keys once it shows.
+            QVERIFY(harness::waitFor([&] {
+                QWidget* focused = QApplication::focusWidget();
+                return focused && (focused == scan()->view() || scan()->view()->isAncestorOf(focused));
+            }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
         }
     }
 

@@ -188,12 +188,7 @@ void CodeViewController::confirmConsume(RedemptionGate::Hold hold, const QString
         parameters.origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("direct-order")};
         parameters.replyLogFormat = QStringLiteral("消费 %1");
     }
-    ConsumeFlow::Consume consume;
-    consume.number = number;
-    consume.send = [parameters](ConsumeFlow::Answered answered, ConsumeFlow::Failed failed) {
-        DirectConsumePost::send(parameters, answered, failed);
-    };
-
+    const ConsumeFlow::Consume consume = ConsumeFlow::directPost(parameters);
     ConsumeFlow::Texts texts;
     texts.question = QStringLiteral("确认使用订单?");
     texts.questionTag = confirmationTag;

@@ -191,6 +191,26 @@ void ConsumeFlow::endWith(RedemptionGate::Hold hold, uikit::AlertView* alert)
     QObject::connect(alert, &uikit::AlertView::clicked, alert, [hold]() mutable { hold.reset(); });
 }
 
+ConsumeFlow::Consume ConsumeFlow::directPost(const DirectConsumePost::Parameters& parameters)
+{
+    Consume consume;
+    consume.number = parameters.orderId;
+    consume.send = [parameters](Answered answered, Failed failed) { DirectConsumePost::send(parameters, answered, failed); };
+    return consume;
+}
+
+std::function<void(ConsumeFlow::Answered, ConsumeFlow::Failed)> ConsumeFlow::catalogueSend(const JournalOrigin& origin,
+                                                                                          CatalogueCall call)
+{
+    return [origin, call](Answered answered, Failed failed) {
+        Request request;
+        request.setJournalOrigin(origin);
+        request.setShowsFailureMessage(false);
+        call(request, [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
+             [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
+    };
+}
+
 void ConsumeFlow::addPreSendCheck(PreSendCheck check)
 {
     extraChecks().append(std::move(check));

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DirectConsumePost.h"
 #include "RedemptionGate.h"
+#include "Request.h"
 
 #include <QJsonObject>
 #include <QObject>
@@ -69,6 +71,13 @@ public:
         // The platform answered (success or refusal), before its alert: the screen keeps its ids.
         std::function<void(const QJsonObject& reply)> answered;
     };
+
+    // A consume posted by DirectConsumePost (its number is the parameters' order).
+    static Consume directPost(const DirectConsumePost::Parameters& parameters);
+    // The send of a consume made through the catalogue: `call` makes the operation on a request
+    // that journals with `origin` and shows no transport message of its own.
+    using CatalogueCall = std::function<void(Request& request, BaseRequest::Success, BaseRequest::Failure)>;
+    static std::function<void(Answered, Failed)> catalogueSend(const JournalOrigin& origin, CatalogueCall call);
 
     // Asks, then consumes. `hold` is the redemption the code was read under; without one the flow
     // takes the gate itself and does nothing when a redemption is already under way (false).

@@ -255,18 +255,11 @@ void KVWASelectServiceAViewController::didSelectItemAtIndexPath(uikit::Collectio
     consume.numberLabel = QStringLiteral("卡号");
     consume.serviceName = text(record, "activityName");
     consume.price = text(record, "usePrice");
-    const QString customer = userName;
-    const QString activityId = text(record, "activityId");
-    const JournalOrigin from = origin;
-    consume.send = [customer, activityId, from](ConsumeFlow::Answered answered, ConsumeFlow::Failed failed) {
-        Request request;
-        request.setJournalOrigin(from);
-        request.setShowsFailureMessage(false);
-        request.post_httpNanChangConsumeWithShopId(
-            DataModel::shareDataSource()->userId(), customer, activityId,
-            [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
-            [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
-    };
+    consume.send = ConsumeFlow::catalogueSend(origin, [customer = userName, activityId = text(record, "activityId")](
+                                                          Request& request, auto answered, auto failed) {
+        request.post_httpNanChangConsumeWithShopId(DataModel::shareDataSource()->userId(), customer, activityId,
+                                                   answered, failed);
+    });
 
     ConsumeFlow::Texts texts;
     texts.question = QStringLiteral("确定选择 %1 服务").arg(consume.serviceName);

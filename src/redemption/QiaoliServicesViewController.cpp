@@ -87,20 +87,18 @@ void QiaoliServicesViewController::consumeOrderWithType(const QString& serviceTe
 {
     if (RedemptionGate::isBusy())
         return;
-    ConsumeFlow::Consume consume;
-    consume.number = orderId;
-    consume.serviceName = serviceText;
     DirectConsumePost::Parameters parameters;
     parameters.orderId = orderId;
     parameters.activityId = flag;
     parameters.origin = origin;
-    consume.send = [parameters](ConsumeFlow::Answered answered, ConsumeFlow::Failed failed) {
+    ConsumeFlow::Consume consume = ConsumeFlow::directPost(parameters);
+    consume.serviceName = serviceText;
+    if (orderId.isEmpty()) {
         // Without a number there is nothing to send: told as a refusal.
-        if (parameters.orderId.isEmpty())
+        consume.send = [](ConsumeFlow::Answered answered, ConsumeFlow::Failed) {
             answered({{QStringLiteral("resultCode"), QStringLiteral("FAIL")}, {QStringLiteral("resultDesc"), QStringLiteral("无效订单")}});
-        else
-            DirectConsumePost::send(parameters, answered, failed);
-    };
+        };
+    }
 
     ConsumeFlow::Texts texts;
     texts.boxService = serviceText;

@@ -250,18 +250,10 @@ void SelectServiceViewController::clickButton(QObject* sender)
     consume.numberLabel = QStringLiteral("卡号");
     consume.serviceName = services.value(index);
     consume.price = prices.isEmpty() ? QString() : QString::asprintf("%.2f", prices.value(index).toDouble());
-    const QString account = accountID;
-    const QString serviceCode = flag;
-    const JournalOrigin from = origin;
-    consume.send = [account, serviceCode, from](ConsumeFlow::Answered answered, ConsumeFlow::Failed failed) {
-        Request request;
-        request.setJournalOrigin(from);
-        request.setShowsFailureMessage(false);
-        request.post_httpUserChooseSeriveTypeWithOrderId(
-            account, serviceCode,
-            [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
-            [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
-    };
+    consume.send = ConsumeFlow::catalogueSend(origin, [account = accountID, serviceCode = flag](
+                                                          Request& request, auto answered, auto failed) {
+        request.post_httpUserChooseSeriveTypeWithOrderId(account, serviceCode, answered, failed);
+    });
 
     ConsumeFlow::Texts texts;
     texts.boxService = consume.serviceName;

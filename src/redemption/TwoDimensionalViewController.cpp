@@ -399,16 +399,12 @@ void TwoDimensionalViewController::confirmCoupon(RedemptionGate::Hold hold, cons
     ConsumeFlow::Consume consume;
     consume.number = number;
     consume.numberLabel = QStringLiteral("优惠券");
-    const JournalOrigin from = originOf(QStringLiteral("coupon"));
-    consume.send = [number, from](ConsumeFlow::Answered answered, ConsumeFlow::Failed failed) {
-        Request request;
-        request.setJournalOrigin(from);
-        request.setShowsFailureMessage(false);
-        request.post_httpUseOrderWithOrderID(
-            number, DataModel::shareDataSource()->userId(), QString(),
-            [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
-            [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
-    };
+    consume.send = ConsumeFlow::catalogueSend(originOf(QStringLiteral("coupon")),
+                                              [number](Request& request, auto answered, auto failed) {
+                                                  request.post_httpUseOrderWithOrderID(
+                                                      number, DataModel::shareDataSource()->userId(), QString(),
+                                                      answered, failed);
+                                              });
     ConsumeFlow::Texts texts;
     texts.questionTitle = QStringLiteral("提示");
     texts.question = QStringLiteral("确认使用优惠券");
@@ -428,11 +424,7 @@ void TwoDimensionalViewController::confirmOrder(RedemptionGate::Hold hold, const
                                                                                : QStringLiteral("platform-order"));
     if (confirmationTag == ConfirmDirectOrderAlertTag)
         parameters.replyLogFormat = QStringLiteral("消费 %1");
-    ConsumeFlow::Consume consume;
-    consume.number = number;
-    consume.send = [parameters](ConsumeFlow::Answered answered, ConsumeFlow::Failed failed) {
-        DirectConsumePost::send(parameters, answered, failed);
-    };
+    const ConsumeFlow::Consume consume = ConsumeFlow::directPost(parameters);
     ConsumeFlow::Texts texts;
     texts.question = QStringLiteral("确认使用订单?");
     texts.questionTag = confirmationTag;
