@@ -5,6 +5,7 @@
 #include "KVWAReminderClass.h"
 #include "NavigationController.h"
 #include "OrderStatus.h"
+#include "PendingAppointmentWatcher.h"
 #include "Request.h"
 #include "ScrollView.h"
 #include "tooles.h"
@@ -260,12 +261,14 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
     Request request;
     request.post_httpUserOrderByConfirmedOrRefusedWithOrderNum(
         orderID, remark, op,
-        [self, op](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, op, orderId = orderID](QNetworkReply*, const QJsonValue& responseObject) {
             const QJsonObject reply = responseObject.toObject();
             if (!DictionaryHelper::isSuccess(reply)) {
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }
+            // The waiting count drops now, not at the next poll.
+            PendingAppointmentWatcher::appointmentDecided(orderId);
             if (!self) {
                 // The screen has gone back already; the decision still took effect.
                 tooles::MsgBox(describeDecision(op));

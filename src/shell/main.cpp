@@ -6,6 +6,7 @@
 #include "JournalCsv.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
+#include "PendingAppointmentWatcher.h"
 #include "ScreenshotRecorder.h"
 #include "RedemptionJournal.h"
 #include "ServerConfig.h"
@@ -95,7 +96,10 @@ int main(int argc, char** argv)
     uikit::Application::setScreenSize(options.screen);
     initKorvaneResources();
 
+    PendingAppointmentWatcher::setDefaultInterval(options.appointmentPoll);
+
     AppDelegate delegate;
+    delegate.setStartZoom(options.zoom);
     delegate.applicationDidFinishLaunchingWithOptions();
     delegate.openRedemptionJournal(options.journalFile.isEmpty() ? RedemptionJournal::defaultPath()
                                                                  : options.journalFile);
