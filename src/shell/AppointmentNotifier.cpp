@@ -91,6 +91,7 @@ void AppointmentNotifier::tell(const QList<QJsonObject>& orders)
         return;
     m_banner = new uikit::Banner(title, message, window);
     connect(m_banner, &uikit::Banner::clicked, this, [this, first] { openDetails(first); });
+    connect(m_banner, &uikit::Banner::closed, this, [this] { m_banner = nullptr; });
 }
 
 void AppointmentNotifier::openDetails(const QJsonObject& order)
