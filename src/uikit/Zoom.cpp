@@ -67,7 +67,10 @@ void Zoom::apply()
 
     // A shown window keeps its native size until told; give it its size in points again, so it
     // grows or shrinks with the zoom. A fixed size is let go for the moment, or the window
-    // system would hold the window at the old one.
+    // system would hold the window at the old one (a platform without a window system has no
+    // size hints to send).
+    const bool sizeHints = QGuiApplication::platformName() != QLatin1String("offscreen")
+        && QGuiApplication::platformName() != QLatin1String("minimal");
     for (QWidget* w : QApplication::topLevelWidgets()) {
         QWindow* handle = w->windowHandle();
         if (!handle || !w->isVisible())
@@ -75,11 +78,15 @@ void Zoom::apply()
         const QSize size = w->size();
         const QSize minimum = w->minimumSize();
         const QSize maximum = w->maximumSize();
-        w->setMinimumSize(0, 0);
-        w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        if (sizeHints) {
+            w->setMinimumSize(0, 0);
+            w->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
         handle->setGeometry(QRect(handle->geometry().topLeft(), size));
-        w->setMinimumSize(minimum);
-        w->setMaximumSize(maximum);
+        if (sizeHints) {
+            w->setMinimumSize(minimum);
+            w->setMaximumSize(maximum);
+        }
         // The widgets' buffer keeps its pixels until resized, even to the same size in points,
         // and every widget is drawn again: one that covers its parent is not redrawn with it.
         if (QBackingStore* store = w->backingStore())
@@ -97,9 +104,13 @@ void Zoom::installShortcuts(QWidget* window)
         shortcut->setContext(Qt::WindowShortcut);
         connect(shortcut, &QShortcut::activated, Zoom::instance(), action);
     };
+    // "+" is typed with Shift on most keyboards, and the keypad has its own pair.
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), &Zoom::zoomIn);
     add(QKeySequence(Qt::CTRL | Qt::Key_Plus), &Zoom::zoomIn);
+    add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), &Zoom::zoomIn);
+    add(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus), &Zoom::zoomIn);
     add(QKeySequence(Qt::CTRL | Qt::Key_Minus), &Zoom::zoomOut);
+    add(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus), &Zoom::zoomOut);
     add(QKeySequence(Qt::CTRL | Qt::Key_0), &Zoom::reset);
 }
 
