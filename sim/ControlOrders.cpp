@@ -5,6 +5,7 @@
 #include "Statement.h"
 #include "Store.h"
 
+#include <cstdio>
 #include <optional>
 #include <string>
 
@@ -85,7 +86,10 @@ ControlReply addOrder(Store& store, const json& request)
         Statement last = store.prepare("SELECT COALESCE(MAX(id), 0) FROM orders");
         last.step();
         const std::int64_t id = last.integer(0) + 1;
-        const std::string orderNo = number->empty() ? "8860" + std::to_string(id) : *number;
+        // Fifteen digits like the platform's own order numbers.
+        char fresh[32];
+        std::snprintf(fresh, sizeof fresh, "886%012lld", static_cast<long long>(id));
+        const std::string orderNo = number->empty() ? std::string(fresh) : *number;
         Statement taken = store.prepare("SELECT 1 FROM orders WHERE order_no = ?");
         taken.bind(1, orderNo);
         if (taken.step())

@@ -9,7 +9,7 @@ class Store;
 // Adds an order to a shop while the simulator runs, so tests and demos can make an appointment
 // arrive. The request is one JSON object:
 //   shopId       the shop's number (required; a number or a string of digits)
-//   orderId      the order number (default: a fresh one, "8860" and the record's id)
+//   orderId      the order number (default: a fresh one, "886" and the record's id in 12 digits)
 //   userName     the customer (default "188****0000")
 //   serviceCode  a service of the platform's table (default "81")
 //   status       1 to 7 (default 2, waiting for the shop to confirm the appointment)

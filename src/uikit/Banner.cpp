@@ -80,9 +80,6 @@ void Banner::paintEvent(QPaintEvent*)
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(40, 40, 40, 235));
     p.drawRoundedRect(QRectF(rect()), 10, 10);
-    // The blue of the navigation bar along the left edge says whose news it is.
-    p.setBrush(QColor(56, 144, 209));
-    p.drawRoundedRect(QRectF(0, 0, 6, height()), 3, 3);
 }
 
 void Banner::mouseReleaseEvent(QMouseEvent* event)
