@@ -395,13 +395,17 @@ private slots:
     void changePasswordAccepted_data()
     {
         QTest::addColumn<bool>("remember");
-        QTest::newRow("password remembered") << true;
-        QTest::newRow("password not remembered") << false;
+        QTest::addColumn<int>("key");   // 0: the button tapped; else that key in the last field
+        QTest::newRow("password remembered") << true << 0;
+        QTest::newRow("password not remembered") << false << 0;
+        QTest::newRow("return in the last field") << true << int(Qt::Key_Return);
+        QTest::newRow("keypad enter in the last field") << false << int(Qt::Key_Enter);
     }
 
     void changePasswordAccepted()
     {
         QFETCH(bool, remember);
+        QFETCH(int, key);
         const QString fresh = QStringLiteral("987654");
 
         QVERIFY(signInByHand(remember, false));
@@ -409,7 +413,17 @@ private slots:
         ChangePasswordViewController* screen = fillChangePassword(password(), fresh, fresh);
         QVERIFY(screen);
         harness::screenshot(window(), screenshotPath(QStringLiteral("accounts-change-password.png")));
-        tap(screen->resetButton);
+        if (key == 0) {
+            tap(screen->resetButton);
+        } else {
+            // Enter in an earlier field only moves on; in the last one it sends the form.
+            screen->oldpasswordTF->setFocus();
+            QTest::keyClick(screen->oldpasswordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QCOMPARE(QApplication::focusWidget(), screen->newpasswordTF);
+            QVERIFY(formsSentTo(kChangePath).isEmpty());
+            screen->entpasswordTF->setFocus();
+            QTest::keyClick(screen->entpasswordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
         QVERIFY(harness::waitFor([] { return harness::alertMessage() == QStringLiteral("密码修改成功"); }));
         QVERIFY(harness::waitFor([&] { return hudGone(); }));
         QCOMPARE(harness::alertTitle(), QString());

@@ -7,6 +7,7 @@
 #include "CodeViewController.h"
 #include "DataCrypto.h"
 #include "DirectConsumePost.h"
+#include "ConsumeJournal.h"
 #include "JournalCsv.h"
 #include "JournalTableViewCell.h"
 #include "JournalViewController.h"
@@ -526,14 +527,14 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], JournalCsv::header());
         QCOMPARE(rows[1][4], QStringLiteral("'=SUM(A1)"));   // stays text in a spreadsheet
-        QCOMPARE(rows[1][7], QStringLiteral("成功"));
-        QCOMPARE(rows[1][8], QStringLiteral("42"));
+        QCOMPARE(rows[1][6], QStringLiteral("成功"));
+        QCOMPARE(rows[1][7], QStringLiteral("42"));
         QCOMPARE(rows[2][1], shopId());
-        QCOMPARE(rows[2][2], QStringLiteral("摄像头"));
+        QCOMPARE(rows[2][2], QStringLiteral("扫码"));
         QCOMPARE(rows[2][3], QStringLiteral("平台订单"));
         QCOMPARE(rows[2][4], QStringLiteral("880000000000101"));
-        QCOMPARE(rows[2][7], QStringLiteral("拒绝"));
-        QCOMPARE(rows[2][9], awkward);
+        QCOMPARE(rows[2][6], QStringLiteral("拒绝"));
+        QCOMPARE(rows[2][8], awkward);
         for (const QStringList& row : rows)
             QCOMPARE(row.size(), JournalCsv::header().size());
 
@@ -541,6 +542,101 @@ private slots:
         harness::dismissAllAlerts();
         QVERIFY(!screen->exportTo(QStringLiteral("/nonexistent-folder/x.csv")));
         QVERIFY(harness::alertMessage().startsWith(QStringLiteral("导出失败")));
+    }
+
+    void entriesInTheCountersWords_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("viaText");
+        QTest::addColumn<QString>("serviceText");
+        QTest::newRow("camera, sauna by points") << "camera" << "account-1011" << "useOrder" << "3021" << "扫码" << "汽车桑拿";
+        QTest::newRow("scanner gun, big-car wash") << "scanner" << "account-1012" << "useOrder" << "3000" << "扫码枪"
+                                                   << "洗车(大车)";
+        QTest::newRow("picture, platform order") << "image" << "platform-order" << "useOrder" << "" << "图片"
+                                                 << "订单所购服务";
+        QTest::newRow("typed, customer code") << "typed" << "customer" << "nc!useOrder" << "12" << "串码"
+                                              << "平台服务(活动 12)";
+        QTest::newRow("not known") << "" << "" << "useOrder" << "999" << "未知" << "服务 999";
+    }
+
+    void entriesInTheCountersWords()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, kind);
+        QFETCH(QString, service);
+        QFETCH(QString, code);
+        QFETCH(QString, viaText);
+        QFETCH(QString, serviceText);
+        const QString number = QStringLiteral("1011000000000001");
+        const QString returned = QStringLiteral("99202612130528210C0001");
+        JournalEntry e = made(shopId(), QDateTime::currentDateTime(), kind, number);
+        e.origin.via = via;
+        e.service = service;
+        e.serviceCode = code;
+        const qint64 id = journal().begin(e);
+        // The platform's answer, as every consume path hands it over.
+        QVERIFY(ConsumeJournal::answered(id, QJsonObject{{"resultCode", "SUCCESS"}, {"id", "35"}, {"orderId", returned}}));
+        const JournalEntry stored = journal().entry(id);
+        QCOMPARE(stored.resultId, returned);   // the number the employee finds in the order list
+
+        JournalViewController* screen = openJournalScreen();
+        QVERIFY(screen);
+        JournalTableViewCell* cell = rowOf(screen, 0);
+        QVERIFY(cell);
+        const QString shown = cell->codeLabel->text() + cell->serviceLabel->text() + cell->detailLabel->text();
+        QCOMPARE(cell->codeLabel->text(), number);
+        QVERIFY2(cell->serviceLabel->text().contains(viaText), qPrintable(cell->serviceLabel->text()));
+        QVERIFY2(cell->serviceLabel->text().contains(serviceText), qPrintable(cell->serviceLabel->text()));
+        QCOMPARE(cell->detailLabel->text(), QStringLiteral("订单号 ") + returned);
+        for (const QString& code : {service, QStringLiteral("记录"), QStringLiteral("代码"), QStringLiteral("35")})
+            QVERIFY2(!shown.contains(code), qPrintable(shown));
+
+        // The CSV: words first, the raw values at the end.
+        const QStringList header = JournalCsv::header();
+        const QStringList row = JournalCsv::fields(stored);
+        QCOMPARE(row.size(), header.size());
+        const auto column = [&](const char* name) { return row.value(header.indexOf(QString::fromUtf8(name))); };
+        QCOMPARE(column("来源"), viaText);
+        QCOMPARE(column("服务"), serviceText);
+        QCOMPARE(column("返回单号"), returned);
+        QCOMPARE(column("说明"), QString());
+        QCOMPARE(column("接口"), service);
+        QCOMPARE(column("服务代码"), code);
+        QCOMPARE(column("来源代码"), via);
+        QCOMPARE(column("类型代码"), kind);
+        QCOMPARE(column("平台记录号"), QStringLiteral("35"));
+        QVERIFY(header.indexOf(QStringLiteral("接口")) > header.indexOf(QStringLiteral("核对时间")));
+        if (via == QLatin1String("camera"))
+            harness::screenshot(window, screenshotPath(QStringLiteral("journal-words.png")));
+    }
+
+    void journalFileIsTheOwnersOnly()
+    {
+        // A file another program left readable by all is narrowed too.
+        journal().close();
+        const QString path = files.filePath(QStringLiteral("open-to-all.sqlite"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        QVERIFY(journal().open(path));
+        journal().begin(made(shopId(), QDateTime::currentDateTime(), QStringLiteral("coupon"), QStringLiteral("1")));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString file = path + QLatin1String(suffix);
+            if (!QFileInfo::exists(file))
+                continue;
+            QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                 | QFileDevice::WriteOther),
+                     QFileDevice::Permissions());
+        }
+        // A new one from scratch.
+        useNewJournal();
+        QCOMPARE(QFile::permissions(journalPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
     }
 
     void commandLineExport_data()

@@ -8,6 +8,7 @@
 #include "BasicViewController.h"
 #include "CameraAuthorization.h"
 #include "DataModel.h"
+#include "DeploymentConfig.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
 #include "ProgressOverlay.h"
@@ -32,6 +33,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -171,8 +173,11 @@ private slots:
         QTest::newRow("reply without resultCode") << true << demo << good << 200
                                                   << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << whole
                                                   << true << "login" << true << false << QString() << QString();
+        // No object is no answer about the account, as an array is not: the credentials stay.
         QTest::newRow("empty body") << true << demo << good << 200 << QByteArray() << whole << true << "login"
-                                    << true << false << QString() << QString();
+                                    << true << true << QString() << QString();
+        QTest::newRow("JSON array") << true << demo << good << 200 << QByteArray(R"([{"resultCode":"SUCCESS"}])")
+                                    << whole << true << "login" << true << true << QString() << QString();
         QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << whole << true
                                            << "login" << true << true << QStringLiteral("\n服务器异常") << QString();
         // Damaged replies are transport failures: the stored credentials may still be good.
@@ -583,6 +588,120 @@ private slots:
         const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
         const QImage last(QDir(shots).filePath(pictures.last()));
         QCOMPARE(last.size(), QSize(375, 667));
+    }
+
+    void deploymentValuesInOrder_data()
+    {
+        // Each source set or not; the most important one set wins.
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        const QString o = QStringLiteral("http://option:1"), e = QStringLiteral("http://environment:2"),
+                      f = QStringLiteral("http://file:3");
+        QTest::newRow("all three") << o << e << f << o;
+        QTest::newRow("environment over file") << QString() << e << f << e;
+        QTest::newRow("file alone") << QString() << QString() << f << f;
+        QTest::newRow("file with a trailing slash") << QString() << QString() << f + QLatin1Char('/') << f;
+        QTest::newRow("nothing") << QString() << QString() << QString() << QStringLiteral("http://127.0.0.1:8787");
+        QTest::newRow("option over file") << o << QString() << f << o;
+    }
+
+    void deploymentValuesInOrder()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, environment);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QTemporaryDir dirs;
+        // A folder without the file comes first: the next one's file is the one read.
+        const QString first = dirs.filePath(QStringLiteral("empty")), second = dirs.filePath(QStringLiteral("xdg"));
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second + QStringLiteral("/Korvane")));
+        if (!file.isEmpty()) {
+            QFile conf(second + QStringLiteral("/Korvane/korvane-merchant.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(QStringLiteral("server=%1\nhotline=400-111-2222\n").arg(file).toUtf8());
+        }
+        const QByteArray savedDirs = qgetenv("XDG_CONFIG_DIRS"), savedServer = qgetenv("KORVANE_SERVER"),
+                         savedHotline = qgetenv("KORVANE_HOTLINE");
+        qputenv("XDG_CONFIG_DIRS", (first + QLatin1Char(':') + second).toLocal8Bit());
+        environment.isEmpty() ? qunsetenv("KORVANE_SERVER") : qputenv("KORVANE_SERVER", environment.toUtf8());
+        qunsetenv("KORVANE_HOTLINE");
+        const QString savedRoot = ServerConfig::serverRoot();
+        ServerConfig::setServerRoot(option);   // what main() does with --server
+        const QString root = ServerConfig::serverRoot();
+        const QString hotline = DeploymentConfig::hotline();
+        const QString systemFile = DeploymentConfig::systemFile();
+        ServerConfig::setServerRoot(savedRoot);
+        const auto restore = [](const char* name, const QByteArray& value) {
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        };
+        restore("XDG_CONFIG_DIRS", savedDirs);
+        restore("KORVANE_SERVER", savedServer);
+        restore("KORVANE_HOTLINE", savedHotline);
+        QCOMPARE(root, expected);
+        QCOMPARE(hotline, file.isEmpty() ? QStringLiteral("400-000-0000") : QStringLiteral("400-111-2222"));
+        QCOMPARE(systemFile.isEmpty(), file.isEmpty());
+    }
+
+    void programReadsTheSystemWideFile()
+    {
+        // korvane-merchant with neither --server nor KORVANE_SERVER, as the desktop entry starts
+        // it: the deployer's file names the platform. Then a file naming a closed port: the log
+        // line of the failure names that address.
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("xdg/Korvane"))));
+        const QString conf = dir.filePath(QStringLiteral("xdg/Korvane/korvane-merchant.conf"));
+        const QString settings = dir.filePath(QStringLiteral("prefs.ini"));
+        const auto run = [&](const QString& server, const std::function<bool(const QString&)>& done) {
+            QFile c(conf);
+            c.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            c.write(QStringLiteral("server=%1\n").arg(server).toUtf8());
+            c.close();
+            QFile f(settings);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write("username=demo\npassword=123456\nRememberPassword=true\nAutomaticLogin=true\n");
+            f.close();
+            QProcess client;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("xdg")));
+            env.remove(QStringLiteral("KORVANE_SERVER"));
+            client.setProcessEnvironment(env);
+            client.start(QStringLiteral(KORVANE_MERCHANT_EXE), {QStringLiteral("--settings"), settings});
+            QString err;
+            const bool ok = client.waitForStarted() && harness::waitFor([&] {
+                err += QString::fromUtf8(client.readAllStandardError());
+                return done(err);
+            }, 15000);
+            client.terminate();
+            if (!client.waitForFinished(5000)) {
+                client.kill();
+                client.waitForFinished();
+            }
+            return ok ? QString() : err.right(2000);
+        };
+        const QString signedIn = run(sim->root(), [&](const QString&) {
+            return !sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).isEmpty();
+        });
+        QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        const QString failed = run(dead, [&](const QString& err) {
+            return err.contains(QStringLiteral("operation ") + dead + QStringLiteral("/KorvaneAutoPlatform/"));
+        });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    void helpTellsTheOrderOfTheSources()
+    {
+        const QString usage = LaunchOptions::usage();
+        for (const char* part : {"$KORVANE_SERVER", "$XDG_CONFIG_DIRS", "/etc/xdg", "Korvane/korvane-merchant.conf",
+                                 "server=", "hotline=", "command line, else the environment"})
+            QVERIFY2(usage.contains(QString::fromUtf8(part)), part);
     }
 
     void unusableScreenshotFolderRefused_data()

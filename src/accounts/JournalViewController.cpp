@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "DataModel.h"
 #include "DictionaryHelper.h"
+#include "FileDialogs.h"
 #include "JournalCsv.h"
 #include "JournalTableViewCell.h"
 #include "KVWAReminderClass.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -264,10 +264,8 @@ void JournalViewController::exportShownDay()
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString suggested = folder + QStringLiteral("/核销记录-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
-    // Qt's own dialog: the same on every desktop and under a virtual display.
-    const QString path = QFileDialog::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
-                                                      QStringLiteral("CSV (*.csv)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = uikit::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
+                                                QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         exportTo(path);
 }

@@ -1,6 +1,7 @@
 #include "RedemptionJournal.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -89,6 +90,11 @@ bool RedemptionJournal::open(const QString& path)
         return fail(QStringLiteral("无法创建文件夹 %1").arg(info.absolutePath()));
     if (!openConnection(path, false) || !checkExisting())
         return false;
+    // Customers' numbers: owner-only, like the preferences. SQLite gives the -wal and -shm files
+    // it makes the mode of the journal; ones left by an older run are set too.
+    for (const char* suffix : {"", "-wal", "-shm"})
+        if (QFileInfo::exists(m_path + QLatin1String(suffix)))
+            QFile::setPermissions(m_path + QLatin1String(suffix), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     // Each commit reaches the disk before the request it announces is sent.
     if (!q.exec(QStringLiteral("PRAGMA journal_mode=WAL")) || !q.exec(QStringLiteral("PRAGMA synchronous=FULL")))
@@ -237,7 +243,8 @@ qint64 RedemptionJournal::begin(const JournalEntry& entry)
     return id;
 }
 
-void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const QString& resultIdOrDetail)
+void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const QString& resultIdOrDetail,
+                               const QString& record)
 {
     if (!m_open || m_readOnly || id <= 0)
         return;
@@ -246,7 +253,7 @@ void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const Q
     q.prepare(QStringLiteral("UPDATE entries SET outcome = ?, result_id = ?, detail = ?, answered_ms = ? WHERE id = ?"));
     q.addBindValue(JournalEntry::outcomeKey(outcome));
     q.addBindValue(text(success ? resultIdOrDetail : QString()));
-    q.addBindValue(text(success ? QString() : resultIdOrDetail));
+    q.addBindValue(text(success ? record : resultIdOrDetail));
     q.addBindValue(QDateTime::currentMSecsSinceEpoch());
     q.addBindValue(id);
     if (!q.exec())

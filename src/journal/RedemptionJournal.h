@@ -36,7 +36,8 @@ public:
     // Commits a new pending entry (its time now unless `entry.at` is set) and returns its id;
     // 0 when there is no journal, so a consume is never held up by it.
     qint64 begin(const JournalEntry& entry);
-    void finish(qint64 id, JournalEntry::Outcome outcome, const QString& resultIdOrDetail);
+    // A success keeps the returned number as resultId and `record` (the platform's record id) as detail.
+    void finish(qint64 id, JournalEntry::Outcome outcome, const QString& resultIdOrDetail, const QString& record = {});
     // The platform's answer to "核对", kept beside the original outcome.
     void recordCheck(qint64 id, bool consumed, const QString& status);
 

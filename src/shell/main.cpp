@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "DeploymentConfig.h"
+#include "FileDialogs.h"
 #include "FirstPaintReport.h"
 #include "FrameDecoder.h"
 #include "JournalCsv.h"
@@ -84,6 +85,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     nameApplication();
+    uikit::installQtTranslations();
 
     if (!options.server.isEmpty())
         ServerConfig::setServerRoot(options.server);
