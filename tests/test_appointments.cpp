@@ -267,11 +267,17 @@ private slots:
 
     void aReplyAfterSignOutChangesNothing()
     {
-        // The first poll's answer is held on the way back until the shop has signed out.
+        start(1);
+        QVERIFY(harness::waitFor([&] { return badge() == 1 && banner(); }));
+        banner()->dismiss();
+        // A new appointment, and the next poll's answer held on the way back until the shop
+        // has signed out: taken in, it would ring and count 2.
+        addAppointment(QStringLiteral("177****0009"));
+        const int before = polls();
         sim->injectFault(kListPath, 0, QString(), QByteArray(), 3000, 1);
-        start(3600);
-        QVERIFY(harness::waitFor([&] { return polls() == 1; }));
+        QVERIFY(harness::waitFor([&] { return polls() == before + 1; }, 8000));
         QSignalSpy counted(watcher(), &PendingAppointmentWatcher::countChanged);
+        const qsizetype sounds = m_sounds->size();
         QElapsedTimer held;
         held.start();
         signOut();
@@ -279,9 +285,10 @@ private slots:
         harness::spin(int(3500 - held.elapsed()));
         QVERIFY(counted.isEmpty());
         QCOMPARE(badge(), 0);
-        QCOMPARE(m_sounds->size(), 0);
+        QCOMPARE(m_sounds->size(), sounds);
         QVERIFY(!banner());
         QCOMPARE(harness::alertCount(), 0);
+        QCOMPARE(polls(), before + 1);
     }
 
     // No poll at all with the interval at 0.
