@@ -188,6 +188,24 @@ private slots:
         QCOMPARE(formsSentTo(*sim, kListPath).last().value(QStringLiteral("page")).toString(), QStringLiteral("2"));
     }
 
+    // A platform that answers every page with the same full page is not followed forever; what
+    // is not waiting for the shop (another status) does not count.
+    void aRepeatedPageEndsTheWalk()
+    {
+        QJsonArray orders;
+        for (int i = 0; i < 10; ++i)
+            orders.append(QJsonObject{{"id", QString::number(900 + i)}, {"orderId", QStringLiteral("99000000000%1").arg(i)},
+                                      {"userName", "155****0000"}, {"activityName", "洗车(小车)"},
+                                      {"orderStatus", i == 9 ? 3 : 2}});
+        const QJsonObject page{{"resultCode", "SUCCESS"}, {"resultDesc", "查询成功"}, {"orders", orders}};
+        sim->injectFault(kListPath, 200, QStringLiteral("text/plain"), QJsonDocument(page).toJson(), 0, -1);
+        start(3600);
+        QVERIFY(harness::waitFor([&] { return badge() == 9; }));
+        harness::spin(300);
+        QCOMPARE(polls(), 2);
+        QCOMPARE(badge(), 9);
+    }
+
     // The banner opens the order, its confirmation takes the count to 0 before any other poll.
     void confirmingFromTheBannerClearsTheBadgeAtOnce()
     {
