@@ -44,6 +44,8 @@ public:
 
     void viewDidLoad() override;
     void viewDidLayoutSubviews() override;
+    // The grid is the screen's main control: it has the keys whenever the screen shows.
+    void viewDidAppear(bool animated) override;
 
     void loadDataWithGroup(uikit::DispatchGroup group);
     void querySourceTypeWithGroup(uikit::DispatchGroup group);
