@@ -104,8 +104,15 @@ void OrderFormViewController::viewDidLoad()
     tableView->setRowHeight(OrderTableViewCell::kRowHeight);
     tableView->setDataSource(this);
     tableView->setDelegate(this);
-    tableView->addHeaderWithTarget(this, "addHeader");
-    tableView->addFooterWithTarget(this, "addFooter");
+    QPointer<OrderFormViewController> self(this);
+    tableView->addHeaderWithCallback([self] {
+        if (self)
+            self->addHeader();
+    });
+    tableView->addFooterWithCallback([self] {
+        if (self)
+            self->addFooter();
+    });
     viewDidLayoutSubviews();
     tableView->headerBeginRefreshing();
     DataSource.clear();
