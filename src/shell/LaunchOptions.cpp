@@ -40,7 +40,7 @@ QCommandLineOption screenshotOption()
 
 QCommandLineOption decoderOption()
 {
-    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("zbar|zxing")};
+    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("auto|zbar|zxing")};
 }
 QCommandLineOption journalOption()
 {
@@ -93,22 +93,32 @@ QString LaunchOptions::usage()
         "\n"
         "Options:\n"
         "  --server URL          platform server root, e.g. http://127.0.0.1:8787\n"
-        "                        (default: $KORVANE_SERVER, else http://127.0.0.1:8787)\n"
+        "                        (default: $KORVANE_SERVER, else 'server' of the\n"
+        "                        system-wide file below, else http://127.0.0.1:8787)\n"
         "  --settings FILE       preferences file, INI format (default: in the user's\n"
         "                        configuration folder)\n"
         "  --screen WxH          screen size in points (default 320x568)\n"
         "  --hotline NUMBER      customer-service number shown on the about page\n"
+        "                        (default: $KORVANE_HOTLINE, else 'hotline' of the\n"
+        "                        system-wide file below, else 400-000-0000)\n"
         "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
         "                        or an alert changes\n"
-        "  --decoder NAME        QR decoding library: zbar (default) or zxing (QR only,\n"
-        "                        faster, reads smaller and fainter codes)\n"
+        "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
+        "                        reads), zbar, or zxing (QR only, faster)\n"
         "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
         "                        user's data folder)\n"
         "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
         "                        needs no display\n"
         "  --from YYYY-MM-DD     first day to export (default: the first entry)\n"
         "  --to YYYY-MM-DD       last day to export (default: the last entry)\n"
-        "  -h, --help            show this help\n");
+        "  -h, --help            show this help\n"
+        "\n"
+        "Each value comes from the command line, else the environment, else the\n"
+        "deployer's system-wide file Korvane/korvane-merchant.conf in the first folder\n"
+        "of $XDG_CONFIG_DIRS that has one (default /etc/xdg), INI form, for example:\n"
+        "  server=http://10.0.0.5:8080\n"
+        "  hotline=400-000-0000\n"
+        "else the built-in default.\n");
 }
 
 LaunchOptions LaunchOptions::parse(const QStringList& arguments)
@@ -169,7 +179,7 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
     if (parser.isSet(decoderOption())) {
         options.decoder = parser.value(decoderOption());
         if (!FrameDecoder::backendNamed(options.decoder)) {
-            options.error = QStringLiteral("--decoder takes zbar or zxing, not '%1'.").arg(options.decoder);
+            options.error = QStringLiteral("--decoder takes auto, zbar or zxing, not '%1'.").arg(options.decoder);
             return options;
         }
     }
