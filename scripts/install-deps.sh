@@ -12,6 +12,8 @@ packages=(
   libcpp-httplib-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
   fonts-noto-cjk xvfb xauth xdotool python3 python3-pil python3-numpy
   dpkg-dev file ccache faketime
+  qt6-translations-l10n  # Qt's own dialogs in Chinese
+  help2man lintian desktop-file-utils appstream  # the package's manual pages and its checks
   wrk                 # the load generator of bench/run-all
 )
 if [ "${1:-}" = "--fuzz" ]; then

@@ -46,7 +46,7 @@ constexpr int kShortTimeoutMs = 400;
 constexpr int kPastTimeoutMs = 1000;
 const QString kPending = QStringLiteral("880000000000106");   // the demo shop's appointment to decide
 
-enum class Fault { Status500, JsonContentType, NotJson, Array, WrongField, PastTimeout, Truncated, BadGzip };
+enum class Fault { Status500, JsonContentType, NotJson, Array, Empty, WrongField, PastTimeout, Truncated, BadGzip };
 
 struct FaultCase
 {
@@ -59,15 +59,22 @@ const FaultCase kFaults[] = {
     {"application/json", Fault::JsonContentType},
     {"not JSON", Fault::NotJson},
     {"JSON array", Fault::Array},
+    {"empty body", Fault::Empty},
     {"field of the wrong type", Fault::WrongField},
     {"past the time-out", Fault::PastTimeout},
     {"closed mid-body", Fault::Truncated},
     {"gzip that will not inflate", Fault::BadGzip},
 };
 
+// A 200 with a body that decodes to something other than an object: the transport passes it on.
+bool isUnreadable(Fault f)
+{
+    return f == Fault::Array || f == Fault::Empty;
+}
+
 bool isTransportFault(Fault f)
 {
-    return f != Fault::Array && f != Fault::WrongField;
+    return !isUnreadable(f) && f != Fault::WrongField;
 }
 
 // A reply that would pass for a success were it taken at face value: the faults must not let it.
@@ -133,6 +140,8 @@ class TestFaultMatrix : public QObject, protected ClientFixture
         bool networkMessageOnly = false;   // transport failures told as "网络异常,请检查网络" alone
         using Drive = std::function<void(TestFaultMatrix&, const std::function<void()>& arm)>;
         Drive drive;
+        // A reply that is not an object is told as one that could not be read (a consume's always is).
+        bool unreadableTold = false;
     };
 
 private:
@@ -354,11 +363,19 @@ private:
             {"code lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
                  arm();
                  t.readCode(t.code("platformOrder"));
-             }}},
+             }, true}},
+            {"typed code lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
+                 arm();
+                 t.typeCode(t.code("platformOrder"));
+             }, true}},
+            {"coupon lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
+                 arm();
+                 t.readCode(t.code("coupon"));
+             }, true}},
             {"get source", {"client!source", {}, false, false, false, [](T& t, const Arm& arm) {
                  arm();
                  t.readCode(t.code("platformOrder"));
-             }}},
+             }, true}},
             {"source activities", {"activity!querySourceActivity", "list", false, false, false, [](T& t, const Arm& arm) {
                  arm();
                  t.readCode(t.code("customer"));
@@ -424,6 +441,9 @@ private:
             break;
         case Fault::Array:
             sim->injectFault(endpoint, 200, text, "[" + successLookalike() + "]");
+            break;
+        case Fault::Empty:
+            sim->injectFault(endpoint, 200, text, QByteArray());
             break;
         case Fault::WrongField:
             sim->injectFault(endpoint, 200, text, wrongFieldReply(wrongField));
@@ -513,7 +533,7 @@ private slots:
         QVERIFY2(sentBefore >= 0, "the driver never reached the request");
 
         // Transport failures and refusals are always told; a consume always tells its outcome.
-        const bool owesMessage = isTransportFault(f) || (f == Fault::Array && !op.silentRefusal) || op.consume;
+        const bool owesMessage = isTransportFault(f) || (isUnreadable(f) && !op.silentRefusal) || op.consume;
         const auto settled = [&] {
             if (requestsTo(endpoint) <= sentBefore || !noProgressNotice())
                 return false;
@@ -533,11 +553,12 @@ private slots:
 
         QVERIFY2(noProgressNotice(), "a progress notice stayed on screen");
         const std::optional<QString> shown = shownMessage();
-        // A consume answered by anything but an object has an unknown outcome, told as a reply lost.
-        if (isTransportFault(f) || (f == Fault::Array && op.consume)) {
+        // A consume answered by anything but an object has an unknown outcome, told as a reply lost;
+        // a code check so answered is told the same way, not as a refusal without words.
+        if (isTransportFault(f) || (isUnreadable(f) && (op.consume || op.unreadableTold))) {
             QVERIFY(shown);
             QCOMPARE(*shown, op.networkMessageOnly ? QStringLiteral("网络异常,请检查网络") : transportMessage(f));
-        } else if (f == Fault::Array) {
+        } else if (isUnreadable(f)) {
             // Not a SUCCESS reply, and it carries no resultDesc to tell.
             if (op.silentRefusal)
                 QVERIFY2(!shown, qPrintable(*shown));

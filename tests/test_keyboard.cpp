@@ -731,8 +731,9 @@ private slots:
         TableView* t = orders->tableView;
         QVERIFY(harness::waitFor([&] { return orders->DataSource.size() == 10 && !t->isHeaderRefreshing(); }));
 
-        press(Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), t);
+        // The list has the keys as soon as it is there: no Tab first.
+        QTRY_COMPARE(QApplication::focusWidget(), t);
+        press(Qt::Key_Down);
         QVERIFY(outlined(t, {0, 0}));
         press(Qt::Key_Down);
         QVERIFY(outlined(t, {0, 1}));

@@ -524,7 +524,7 @@ private slots:
         KVWASelectServiceAViewController* screen = openCustomer();
         QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:0.00点"));
         QVERIFY(harness::waitFor([&] { return !screen->balance.isEmpty(); }));
-        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance);
+        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
         QCOMPARE(screen->balance, QStringLiteral("260"));
         QCOMPARE(lastForm(kGjAccount)[QStringLiteral("userName")].toString(), screen->userName);
     }
@@ -593,11 +593,27 @@ private slots:
         QVERIFY(details);
         QCOMPARE(details->orderID, screen->orderId);
         QCOMPARE(details->id_, screen->mainId);
-        // Back again: the grid is as it was and another tile can be taken.
+        // Back again: the grid is as it was and another tile can be taken; the balance is asked
+        // again (the consume spent some), once.
+        const int balanceAsked = requestsTo(kGjAccount);
+        QCOMPARE(screen->balance, QStringLiteral("260"));
+        // The platform takes the points off (the simulator's entitlements keep the balance, so the
+        // test does it for the platform).
+        sim::Store& store = sim->server().store();
+        store.transaction([&] {
+            store.prepare("UPDATE customers SET balance_cents = balance_cents - 3800 WHERE user_name = ?")
+                .bind(1, screen->userName.toStdString())
+                .run();
+            return 0;
+        });
         stack()->popViewController(false);
         settle();
         QCOMPARE(stack()->topViewController(), screen);
         QVERIFY(!screen->dataSource.isEmpty());
+        QVERIFY(harness::waitFor([&] { return requestsTo(kGjAccount) == balanceAsked + 1 && screen->balance == QStringLiteral("222"); }));
+        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
+        harness::spin(200);
+        QCOMPARE(requestsTo(kGjAccount), balanceAsked + 1);
     }
 
     void refusedConsumeKeepsTheScreen()

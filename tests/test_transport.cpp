@@ -159,8 +159,9 @@ private slots:
                                       << int(HttpClient::BadServerResponse) << server;
         QTest::newRow("not found") << 404 << "text/html" << QByteArray("<html/>") << 0 << whole
                                    << int(HttpClient::BadServerResponse) << server;
-        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << whole << int(HttpClient::BadServerResponse)
-                                  << server;
+        // Never followed, and said as what it is.
+        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << whole << int(HttpClient::UnexpectedRedirect)
+                                  << "\n服务器异常,平台返回了意外的重定向";
         QTest::newRow("undecodable json") << 200 << "text/plain" << QByteArray("{not json") << 0 << whole
                                           << int(HttpClient::CannotParseResponse) << network;
         QTest::newRow("blanks") << 200 << "text/plain" << QByteArray(" \r\n\t ") << 0 << whole

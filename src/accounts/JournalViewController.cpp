@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "DataModel.h"
 #include "DictionaryHelper.h"
+#include "FileDialogs.h"
 #include "JournalCsv.h"
 #include "JournalTableViewCell.h"
 #include "KVWAReminderClass.h"
@@ -12,7 +13,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -98,6 +98,13 @@ void JournalViewController::viewDidLoad()
 
     // A consume answered while the screen is open shows up at once.
     connect(&RedemptionJournal::shared(), &RedemptionJournal::entriesChanged, this, &JournalViewController::reload);
+    notRecordingLabel = new QLabel(v);
+    notRecordingLabel->setWordWrap(true);
+    notRecordingLabel->setStyleSheet(QStringLiteral(
+        "color: rgb(180,40,30); font-size: 12px; background: rgb(253,236,234); padding: 2px 12px;"));
+    connect(&RedemptionJournal::shared(), &RedemptionJournal::recordingChanged, this,
+            &JournalViewController::showRecordingState);
+    showRecordingState();
     day = QDate::currentDate();
     viewDidLayoutSubviews();
 }
@@ -122,6 +129,28 @@ void JournalViewController::viewDidLayoutSubviews()
     if (!tableView)
         return;
     layoutBar();
+    layoutRecordingLine();
+}
+
+void JournalViewController::showRecordingState()
+{
+    const RedemptionJournal& journal = RedemptionJournal::shared();
+    notRecordingLabel->setText(QStringLiteral("本次运行不记录核销：%1").arg(journal.recordingProblem()));
+    notRecordingLabel->setVisible(!journal.isRecording());
+    viewDidLayoutSubviews();
+}
+
+// While the run is not recording, a line above the list says so.
+void JournalViewController::layoutRecordingLine()
+{
+    if (notRecordingLabel->isHidden())
+        return;
+    const QRect list = tableView->geometry();
+    const int height = qMax(24, notRecordingLabel->heightForWidth(list.width()));
+    notRecordingLabel->setGeometry(list.x(), list.y(), list.width(), height);
+    tableView->setGeometry(list.adjusted(0, height, 0, 0));
+    emptyLabel->move(emptyLabel->x(), emptyLabel->y() + height);
+    notRecordingLabel->raise();
 }
 
 void JournalViewController::layoutBar()
@@ -264,10 +293,8 @@ void JournalViewController::exportShownDay()
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString suggested = folder + QStringLiteral("/核销记录-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
-    // Qt's own dialog: the same on every desktop and under a virtual display.
-    const QString path = QFileDialog::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
-                                                      QStringLiteral("CSV (*.csv)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = uikit::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
+                                                QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         exportTo(path);
 }

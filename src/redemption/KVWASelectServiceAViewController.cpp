@@ -64,6 +64,14 @@ void KVWASelectServiceAViewController::viewDidLoad()
     group.notify(qApp, [] { KVWAReminderClass::removeHUD(0); });
 }
 
+void KVWASelectServiceAViewController::viewWillAppear(bool animated)
+{
+    BasicViewController::viewWillAppear(animated);
+    if (m_appeared)
+        loadDataWithGroup(uikit::DispatchGroup());
+    m_appeared = true;
+}
+
 void KVWASelectServiceAViewController::addTopButton()
 {
     topButton = new uikit::Button(view());
@@ -128,7 +136,7 @@ void KVWASelectServiceAViewController::loadDataWithGroup(uikit::DispatchGroup gr
             if (self) {
                 if (DictionaryHelper::isSuccess(reply)) {
                     self->balance = text(reply, "balance");
-                    self->showBalance(self->balance);
+                    self->showBalance(self->balance + QStringLiteral("点"));
                 } else {
                     KVWAReminderClass::showHUDWithText(text(reply, "resultDesc"), kNoticeSeconds);
                 }

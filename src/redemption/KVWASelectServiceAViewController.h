@@ -43,6 +43,8 @@ public:
     QString mainId;
 
     void viewDidLoad() override;
+    // The balance is asked again each time the screen comes back: a consume may have spent it.
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     void loadDataWithGroup(uikit::DispatchGroup group);
@@ -64,5 +66,6 @@ private:
     void addTopButton();
     void addCollectionView();
     void showBalance(const QString& figure);
+    bool m_appeared = false;
     static bool isUsedUp(const QJsonObject& record);
 };

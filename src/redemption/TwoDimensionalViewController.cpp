@@ -7,6 +7,7 @@
 #include "DictionaryHelper.h"
 #include "DirectConsumePost.h"
 #include "Dispatch.h"
+#include "FileDialogs.h"
 #include "FrameDecoder.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -495,8 +495,8 @@ void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
 
 void TwoDimensionalViewController::chooseImageFile()
 {
-    const QString path = QFileDialog::getOpenFileName(view(), QStringLiteral("从图片识别"), QString(),
-                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = uikit::getOpenFileName(view(), QStringLiteral("从图片识别"),
+                                                QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
     if (!path.isEmpty())
         readImageFile(path);
 }

@@ -93,11 +93,14 @@ QString LaunchOptions::usage()
         "\n"
         "Options:\n"
         "  --server URL          platform server root, e.g. http://127.0.0.1:8787\n"
-        "                        (default: $KORVANE_SERVER, else http://127.0.0.1:8787)\n"
+        "                        (default: $KORVANE_SERVER, else 'server' of the\n"
+        "                        system-wide file below, else http://127.0.0.1:8787)\n"
         "  --settings FILE       preferences file, INI format (default: in the user's\n"
         "                        configuration folder)\n"
         "  --screen WxH          screen size in points (default 320x568)\n"
         "  --hotline NUMBER      customer-service number shown on the about page\n"
+        "                        (default: $KORVANE_HOTLINE, else 'hotline' of the\n"
+        "                        system-wide file below, else 400-000-0000)\n"
         "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
         "                        or an alert changes\n"
         "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
@@ -108,7 +111,14 @@ QString LaunchOptions::usage()
         "                        needs no display\n"
         "  --from YYYY-MM-DD     first day to export (default: the first entry)\n"
         "  --to YYYY-MM-DD       last day to export (default: the last entry)\n"
-        "  -h, --help            show this help\n");
+        "  -h, --help            show this help\n"
+        "\n"
+        "Each value comes from the command line, else the environment, else the\n"
+        "deployer's system-wide file Korvane/korvane-merchant.conf in the first folder\n"
+        "of $XDG_CONFIG_DIRS that has one (default /etc/xdg), INI form, for example:\n"
+        "  server=http://10.0.0.5:8080\n"
+        "  hotline=400-000-0000\n"
+        "else the built-in default.\n");
 }
 
 LaunchOptions LaunchOptions::parse(const QStringList& arguments)

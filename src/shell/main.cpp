@@ -1,6 +1,7 @@
 #include "AppDelegate.h"
 #include "Application.h"
 #include "DeploymentConfig.h"
+#include "FileDialogs.h"
 #include "FirstPaintReport.h"
 #include "FrameDecoder.h"
 #include "JournalCsv.h"
@@ -83,11 +84,18 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     nameApplication();
+    uikit::installQtTranslations();
 
     if (!options.server.isEmpty())
         ServerConfig::setServerRoot(options.server);
     if (!options.settingsFile.isEmpty())
         uikit::UserDefaults::setStorageFile(options.settingsFile);
+    // Before any window: preferences that cannot be kept are said now, not lost at the first login.
+    QString settingsProblem;
+    if (!uikit::UserDefaults::checkStorageFile(uikit::UserDefaults::storageFile(), &settingsProblem)) {
+        std::fprintf(stderr, "korvane-merchant: preferences %s\n", qPrintable(settingsProblem));
+        return 2;
+    }
     if (!options.hotline.isEmpty())
         DeploymentConfig::setHotline(options.hotline);
     if (!options.decoder.isEmpty())

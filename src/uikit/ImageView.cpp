@@ -20,12 +20,22 @@ ImageView::ImageView(const QPixmap& image, QWidget* parent)
 
 void ImageView::setImage(const QPixmap& image)
 {
-    m_url = QUrl();
+    dropPendingURL();
     display(image);
+}
+
+void ImageView::dropPendingURL()
+{
+    // The old address's download need not go on for this view's sake.
+    if (!m_url.isEmpty())
+        imageLoader()->cancelLoad(m_url, this);
+    m_url = QUrl();
 }
 
 void ImageView::setImageWithURL(const QUrl& url, const QPixmap& placeholder)
 {
+    if (url != m_url)
+        dropPendingURL();
     m_url = url;
     display(placeholder);
     if (url.isEmpty() || !url.isValid())
