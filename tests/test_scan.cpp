@@ -65,9 +65,7 @@ private:
     template <class Screen>
     Screen* pushed()
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack()->topViewController()) != nullptr; });
-        settle();
-        return qobject_cast<Screen*>(stack()->topViewController());
+        return topScreen<Screen>(stack());
     }
 
 private slots:
