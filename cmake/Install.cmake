@@ -44,7 +44,7 @@ if(KORVANE_GZIP AND KORVANE_HELP2MAN)
     add_custom_command(OUTPUT ${page}.gz
       COMMAND ${CMAKE_COMMAND} -E make_directory ${korvane_generated}
       COMMAND ${CMAKE_COMMAND} -E env QT_QPA_PLATFORM=offscreen
-              ${KORVANE_HELP2MAN} --no-info --no-discard-stderr --version-string=${PROJECT_VERSION}
+              ${KORVANE_HELP2MAN} --no-info --no-discard-stderr --locale=C.UTF-8 --version-string=${PROJECT_VERSION}
               --name=${name} --output=${page} $<TARGET_FILE:${program}>
       COMMAND ${KORVANE_GZIP} -9nf ${page}
       DEPENDS ${program}

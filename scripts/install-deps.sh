@@ -11,7 +11,7 @@ packages=(
   qt6-multimedia-dev libqt6multimedia6 gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   libqt6sql6-sqlite libicu-dev libssl-dev libzbar-dev libzxing-dev libqrencode-dev
   libcpp-httplib-dev zlib1g-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev libbenchmark-dev
-  fonts-noto-cjk xvfb xauth xdotool python3 python3-pil
+  fonts-noto-cjk xvfb xauth xdotool python3 python3-pil python3-numpy
   dpkg-dev file ccache faketime
   qt6-translations-l10n  # Qt's own dialogs in Chinese
   help2man lintian desktop-file-utils appstream  # the package's manual pages and its checks

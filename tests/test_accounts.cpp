@@ -894,6 +894,17 @@ private slots:
             for (int j = i + 1; j < texts.size(); ++j)
                 QVERIFY(!texts.at(i)->geometry().intersects(texts.at(j)->geometry()));
         }
+        // The version's text ends clear of the car drawn low in the background (its roof at
+        // 81 % of the picture, which fills the view): no pixel of the car within the text's row.
+        const QImage page = screen->backgroundImageView->grab().toImage();
+        const QRect version = screen->versionLabel->geometry();
+        const int textWidth = QFontMetrics(screen->versionLabel->font()).horizontalAdvance(screen->versionLabel->text());
+        const QRect ink(version.center().x() - textWidth / 2 - 4, version.top(), textWidth + 8, version.height() + 8);
+        const QRgb paper = page.pixel(4, ink.center().y());
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                QVERIFY2(qAbs(qBlue(page.pixel(x, y)) - qBlue(paper)) < 12 && qAbs(qRed(page.pixel(x, y)) - qRed(paper)) < 12,
+                         qPrintable(QStringLiteral("the car reaches the version at %1,%2").arg(x).arg(y)));
         harness::screenshot(window(), screenshotPath(QStringLiteral("accounts-about.png")));
     }
 };

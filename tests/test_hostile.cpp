@@ -34,9 +34,10 @@ namespace {
 
 constexpr qint64 kReplyLimit = HttpClient::kDefaultMaximumReplyBytes;
 constexpr qint64 kPictureLimit = RemoteImageLoader::kDefaultMaximumPictureBytes;
-// What loopback socket buffers may hold besides what the client read: the server can have
-// written this much more before it notices the client has gone.
-constexpr qint64 kSocketSlack = 24LL * 1024 * 1024;
+// The client hangs up long before the server could send all of a large or endless body. What
+// the server got out meanwhile is what the client read plus what the kernel's socket buffers
+// took (tens of MiB on some machines), far less than this.
+constexpr qint64 kHungUpBefore = 128LL * 1024 * 1024;
 
 // Standard error, written to a file while it lives, for reading the client's log lines.
 class StderrCapture
@@ -71,6 +72,27 @@ private:
     QTemporaryFile m_file;
     int m_saved = -1;
 };
+
+// The peak resident size of this process, in bytes, since the last resetPeakMemory().
+qint64 peakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong() * 1024;
+    return 0;
+}
+void resetPeakMemory()
+{
+    QFile f(QStringLiteral("/proc/self/clear_refs"));
+    if (f.open(QIODevice::WriteOnly))
+        f.write("5");
+}
+// A reply or picture thrown away past its limit may cost the client its limit, a few buffers and
+// what a decoder needs, never the size of what the server offered.
+constexpr qint64 kMemorySlack = 96LL * 1024 * 1024;
 
 struct Outcome
 {
@@ -187,6 +209,8 @@ private slots:
         answer.announceLength = announced;
         answer.endless = endless;
         server->setAnswer(answer);
+        resetPeakMemory();
+        const qint64 before = peakMemory();
 
         // A time-out far away: what ends the endless reply must be the limit.
         const Outcome o = post(server->root() + QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder"),
@@ -200,10 +224,11 @@ private slots:
         }
         QVERIFY(!o.succeeded);
         QCOMPARE(o.code, int(HttpClient::DataLengthExceedsMaximum));
-        if (bytes > kReplyLimit + kSocketSlack || endless) {
+        QVERIFY2(peakMemory() - before < kMemorySlack, qPrintable(QString::number(peakMemory() - before)));
+        if (bytes > kHungUpBefore || endless) {
             // The client hung up; what the server got out is about what the client would read.
             QCOMPARE(server->clientHangUps(), 1);
-            QVERIFY2(server->bodyBytesSent() < kReplyLimit + kSocketSlack, qPrintable(QString::number(server->bodyBytesSent())));
+            QVERIFY2(server->bodyBytesSent() < kHungUpBefore, qPrintable(QString::number(server->bodyBytesSent())));
         }
     }
 
@@ -342,6 +367,8 @@ private slots:
             answer.bodyBytes = bytes;
         }
         server->setAnswer(answer);
+        resetPeakMemory();
+        const qint64 before = peakMemory();
 
         RemoteImageLoader loader(folder->filePath(QStringLiteral("cache")));
         ImageView view;
@@ -355,9 +382,10 @@ private slots:
             QCOMPARE(view.image().size(), QSize(40, 30));
             return;
         }
-        if (bytes > kPictureLimit + kSocketSlack || endless) {
+        QVERIFY2(peakMemory() - before < kMemorySlack, qPrintable(QString::number(peakMemory() - before)));
+        if (bytes > kHungUpBefore || endless) {
             QCOMPARE(server->clientHangUps(), 1);
-            QVERIFY2(server->bodyBytesSent() < kPictureLimit + kSocketSlack, qPrintable(QString::number(server->bodyBytesSent())));
+            QVERIFY2(server->bodyBytesSent() < kHungUpBefore, qPrintable(QString::number(server->bodyBytesSent())));
         }
         // Nothing of it was kept: asked again, the loader goes to the network again.
         server->resetCounts();

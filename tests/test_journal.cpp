@@ -4,10 +4,12 @@
 // that are damaged or from a newer version are left alone.
 #include "AppDelegate.h"
 #include "ClientFixture.h"
+#include "CodePicture.h"
 #include "CodeViewController.h"
 #include "DataCrypto.h"
-#include "DirectConsumePost.h"
 #include "ConsumeJournal.h"
+#include "DirectConsumePost.h"
+#include "FileDialogs.h"
 #include "JournalCsv.h"
 #include "JournalTableViewCell.h"
 #include "JournalViewController.h"
@@ -25,6 +27,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -124,41 +127,21 @@ private:
     QString journalPath;
     int journalCounter = 0;
 
-    RedemptionJournal& journal() { return RedemptionJournal::shared(); }
-    QString shopId() const { return demoShop[QStringLiteral("userId")].toString(); }
-    QList<JournalEntry> allEntries() { return journal().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1)); }
 
     TwoDimensionalViewController* scan() const { return root->TwoDimensionalVC.data(); }
     CodeViewController* codeEntry() const { return root->CodeVC.data(); }
 
-    QString codeFile(const QString& payload)
-    {
-        const QString path = files.filePath(QStringLiteral("code-%1.png").arg(++journalCounter));
-        qrImage(DataCrypto::encipherCode(payload).toUtf8(), 6).save(path);
-        return path;
-    }
-
     template <class Screen>
     Screen* pushedOn(uikit::NavigationController* stack)
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) != nullptr; });
-        settle();
-        return qobject_cast<Screen*>(stack->topViewController());
+        return topScreen<Screen>(stack);
     }
 
     void readFromImage(const QString& payload)
     {
         root->setSelectedIndex(2);
         settle();
-        QSignalSpy read(scan(), &TwoDimensionalViewController::imageFileRead);
-        scan()->readImageFile(codeFile(payload));
-        QVERIFY(read.wait(5000) || !read.isEmpty());
-    }
-
-    void confirmBox()
-    {
-        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
-        openBox()->rightBtnClicked();
+        QVERIFY(readCodePicture(scan(), writeCodePicture(files, payload)));
     }
 
     // Drives one consume path through its screens up to the consume being sent.
@@ -380,7 +363,7 @@ private slots:
         env.insert(QStringLiteral("KORVANE_CHILD_SERVER"), sim->root());
         env.insert(QStringLiteral("KORVANE_CHILD_JOURNAL"), journalPath);
         env.insert(QStringLiteral("KORVANE_CHILD_SHOP"), QString::fromUtf8(QJsonDocument(demoShop).toJson(QJsonDocument::Compact)));
-        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), codeFile(codes[QStringLiteral("directOrder")].toString()));
+        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), writeCodePicture(files, codes[QStringLiteral("directOrder")].toString()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -637,6 +620,70 @@ private slots:
         // A new one from scratch.
         useNewJournal();
         QCOMPARE(QFile::permissions(journalPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
+    void qtDialogsSpeakChineseOverTheWindow()
+    {
+        QVERIFY2(uikit::installQtTranslations(), "qt6-translations-l10n is installed by scripts/install-deps.sh");
+        journal().begin(made(shopId(), QDateTime::currentDateTime(), QStringLiteral("coupon"), QStringLiteral("1")));
+        JournalViewController* screen = openJournalScreen();
+        QVERIFY(screen);
+        const QRect frame = window->geometry();
+        // Where each dialog was and what its buttons said; a picture of it over the window.
+        const auto look = [&](QFileDialog* dialog, const QString& picture) {
+            QStringList texts;
+            for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (b->isVisible() && !b->text().isEmpty())
+                    texts << b->text();
+            QImage shot = window->grab().toImage();
+            {
+                QPainter p(&shot);
+                p.fillRect(shot.rect(), QColor(0, 0, 0, 80));
+                p.drawPixmap(dialog->geometry().topLeft() - frame.topLeft(), dialog->grab());
+            }
+            shot.save(screenshotPath(picture));
+            return qMakePair(dialog->geometry(), texts);
+        };
+
+        QRect saveAt;
+        QStringList saveTexts;
+        harness::answerNextFileDialog([&](QFileDialog* dialog) {
+            std::tie(saveAt, saveTexts) = look(dialog, QStringLiteral("dialog-export.png"));
+            dialog->reject();
+        });
+        tap(screen->exportButton);
+        QVERIFY(harness::waitFor([&] { return saveAt.isValid(); }));
+        QVERIFY2(saveTexts.contains(QStringLiteral("取消")), qPrintable(saveTexts.join(QLatin1Char('|'))));
+        QVERIFY2(frame.contains(saveAt.center()), "the save dialog is placed over the client");
+        QVERIFY2(saveAt.width() <= qMax(frame.width(), 360), qPrintable(QStringLiteral("%1 wide").arg(saveAt.width())));
+        harness::dismissAllAlerts();
+
+        // The picture chooser of the scan tab, a full path typed whole into the name field.
+        screen->navigationController()->popViewController(false);
+        root->setSelectedIndex(2);
+        settle();
+        TwoDimensionalViewController* scan = root->TwoDimensionalVC;
+        QVERIFY(scan);
+        const QString picture = files.filePath(QStringLiteral("not-a-code.png"));
+        QImage blank(64, 64, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(blank.save(picture));
+        QSignalSpy read(scan, &TwoDimensionalViewController::imageFileRead);
+        QRect openAt;
+        QStringList openTexts;
+        harness::answerNextFileDialog([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setFocus();
+            QTest::keyClicks(name, picture);
+            std::tie(openAt, openTexts) = look(dialog, QStringLiteral("dialog-picture.png"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QMetaObject::invokeMethod(scan, &TwoDimensionalViewController::chooseImageFile, Qt::QueuedConnection);
+        QVERIFY(harness::waitFor([&] { return read.count() == 1; }, 8000));
+        QCOMPARE(read.first().first().toBool(), false);   // opened and read: no code in it
+        QVERIFY2(openTexts.contains(QStringLiteral("取消")), qPrintable(openTexts.join(QLatin1Char('|'))));
+        QVERIFY2(frame.contains(openAt.center()), "the picture chooser is placed over the client");
+        harness::dismissAllAlerts();
     }
 
     void commandLineExport_data()

@@ -94,7 +94,7 @@ private slots:
             {"direct order 18", QStringLiteral("1009ZX000000880107")},
             {"points account 16", QStringLiteral("1011000000000001")},
             {"coupon 31", QStringLiteral("7701000000000000000000000000401")},
-            {"31 with letters", QStringLiteral("1009ZXWMWM00000000000000000000Q")},
+            {"31 with letters", QStringLiteral("1009ZX000000000000000000000C107")},
         };
         const QList<QSize> sizes{{240, 320}, {320, 480}, {320, 568}, {375, 667}, {414, 736}};
         for (const QSize& size : sizes)

@@ -38,9 +38,10 @@ if command -v help2man >/dev/null; then
   for program in korvane-merchant korvane-platform-sim korvane-code; do
     page=$root/usr/share/man/man1/$program.1.gz
     [ -f "$page" ] || check "the package lacks the manual page of $program"
-    zcat "$page" | grep -qi 'options' || check "the manual page of $program does not list its options"
+    zcat "$page" | grep -q '^\.SH DESCRIPTION' || check "the manual page of $program has no description"
+    if zcat "$page" | grep -q '??'; then check "the manual page of $program lost its Chinese text"; fi
   done
-  zcat "$root/usr/share/man/man1/korvane-merchant.1.gz" | grep -q 'korvane-merchant.conf' ||
+  zcat "$root/usr/share/man/man1/korvane-merchant.1.gz" | grep -q 'korvane.\{0,2\}merchant\.conf' ||
     check "the client's manual page does not name the system-wide file"
 fi
 # One product name: the desktop entry says what the window title says.
@@ -56,9 +57,8 @@ if command -v appstreamcli >/dev/null; then
     { cat "$work/appstream.txt" >&2; check "appstreamcli refuses the metainfo file"; }
 fi
 if command -v lintian >/dev/null; then
-  # Errors and warnings fail; information and pedantic notes do not. Running as root is
-  # lintian's own complaint about the environment, not about the package.
-  lintian --no-tag-display-limit --suppress-tags running-with-root-privileges "$deb" >"$work/lintian.txt" 2>&1 || true
+  # Errors and warnings fail; information and pedantic notes do not.
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
   if grep -E '^[EW]: ' "$work/lintian.txt" >&2; then
     check "lintian reports errors or warnings on $(basename "$deb")"
   fi

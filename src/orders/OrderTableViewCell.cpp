@@ -101,8 +101,8 @@ void OrderTableViewCell::layoutSubviews()
     // The caption and the status share the first line; the number has the card's whole width
     // below them, and a smaller size when even that is short (up to 31 characters at 240 wide).
     const int statusWidth = orderStatus->sizeHint().width();
-    m_numberCaption->setGeometry(left, kTop + 2, qMax(0, right - left - statusWidth - 6), kCaptionLine);
-    orderStatus->setGeometry(right - statusWidth, kTop + 2, statusWidth, kCaptionLine);
+    m_numberCaption->setGeometry(left, kTop + 2, qMax(0, right - left - statusWidth - 6), kCaptionLine - 2);
+    orderStatus->setGeometry(right - statusWidth, kTop + 2, statusWidth, kCaptionLine - 2);
     orderNumber->setGeometry(left, kTop + kCaptionLine, qMax(0, right - left), kNumberLine);
     uikit::fitLabelText(orderNumber, kNumberSize, kNumberFloor);
     int y = kTop + kHeadHeight + 4;

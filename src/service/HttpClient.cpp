@@ -241,6 +241,8 @@ void HttpClient::readSome()
 
 bool HttpClient::take(QNetworkReply* reply)
 {
+    if (!reply->isOpen())
+        return true;   // aborted: nothing more to read
     const qint64 room = m_maxReplyBytes - m_body.size();
     // One byte more than the room tells "at the limit" from "past it".
     m_body += reply->read(room + 1);

@@ -64,10 +64,18 @@ void AppDelegate::openRedemptionJournal(const QString& path)
     if (!journal.open(path)) {
         std::fprintf(stderr, "korvane-merchant: redemption journal not used: %s\n", qPrintable(journal.problem()));
         notice = QStringLiteral("核销记录无法使用：%1。本次运行不记录核销。").arg(journal.problem());
+    } else if (!journal.isRecording()) {
+        std::fprintf(stderr, "korvane-merchant: redemption journal cannot be written: %s\n",
+                     qPrintable(journal.recordingProblem()));
+        notice = QStringLiteral("核销记录无法写入：%1。本次运行不记录核销。").arg(journal.recordingProblem());
     } else if (journal.unknownFromLastRun() > 0) {
         notice = QStringLiteral("上次运行有 %1 笔核销没有收到结果，请在“设置 › 核销记录”中核对。")
                      .arg(journal.unknownFromLastRun());
     }
     if (!notice.isEmpty())
         KVWAReminderClass::showAlertWithMessage(notice, {QStringLiteral("确定")}, kJournalNoticeTag, nullptr);
+    // A file deleted or replaced under the running client is opened again; the employee hears once.
+    connect(&journal, &RedemptionJournal::reopened, this, [](const QString& text) {
+        KVWAReminderClass::showAlertWithMessage(text, {QStringLiteral("确定")}, kJournalReopenedTag, nullptr);
+    });
 }

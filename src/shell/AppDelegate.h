@@ -11,6 +11,7 @@ class AppDelegate : public QObject
     Q_OBJECT
 public:
     static constexpr int kJournalNoticeTag = 60;
+    static constexpr int kJournalReopenedTag = 62;
     // The preference that keeps the last zoom, in percent.
     static const QString kZoomKey;
 
@@ -24,7 +25,8 @@ public:
 
     bool applicationDidFinishLaunchingWithOptions();
     // Opens the redemption journal and tells the employee, in an alert over the first screen,
-    // when it cannot be used or when the last run left consumes without an answer.
+    // when it cannot be used or written ("本次运行不记录核销"), when an ended run left consumes
+    // without an answer, and, later, when the file was deleted or replaced and opened again.
     void openRedemptionJournal(const QString& path);
 
 private:

@@ -41,7 +41,7 @@ QCommandLineOption screenshotOption()
 
 QCommandLineOption decoderOption()
 {
-    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("zbar|zxing")};
+    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("auto|zbar|zxing")};
 }
 QCommandLineOption journalOption()
 {
@@ -122,8 +122,8 @@ QString LaunchOptions::usage()
         "                        the shop (default 60; 0 turns the check off)\n"
         "  --zoom PERCENT        start at this zoom: 100, 125, 150, 175 or 200 (default:\n"
         "                        the last one used; Ctrl+=, Ctrl+- and Ctrl+0 change it)\n"
-        "  --decoder NAME        QR decoding library: zbar (default) or zxing (QR only,\n"
-        "                        faster, reads smaller and fainter codes)\n"
+        "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
+        "                        reads), zbar, or zxing (QR only, faster)\n"
         "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
         "                        user's data folder)\n"
         "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
@@ -218,7 +218,7 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
     if (parser.isSet(decoderOption())) {
         options.decoder = parser.value(decoderOption());
         if (!FrameDecoder::backendNamed(options.decoder)) {
-            options.error = QStringLiteral("--decoder takes zbar or zxing, not '%1'.").arg(options.decoder);
+            options.error = QStringLiteral("--decoder takes auto, zbar or zxing, not '%1'.").arg(options.decoder);
             return options;
         }
     }

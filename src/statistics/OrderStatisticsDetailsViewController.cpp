@@ -68,14 +68,19 @@ void OrderStatisticsDetailsViewController::initSubViews()
     summaryLabel->setTextFormat(Qt::PlainText);
     summaryLabel->setWordWrap(true);
     summaryLabel->setContentsMargins(16, 8, 16, 8);
-    summaryLabel->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 14px; background: transparent;"));
+    summaryLabel->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 13px; background: transparent;"));
+    // The period on a line of its own (it does not break inside a date at 320 wide), then what
+    // was chosen, then the sum.
     QStringList lines;
     if (!periodText.isEmpty())
-        lines << QStringLiteral("时间：%1").arg(periodText);
+        lines << periodText;
+    QStringList chosen;
     if (!activityText.isEmpty())
-        lines << QStringLiteral("活动：%1").arg(activityText);
+        chosen << QStringLiteral("活动：%1").arg(activityText);
     if (!statusText.isEmpty())
-        lines << QStringLiteral("结算状态：%1").arg(statusText);
+        chosen << QStringLiteral("结算状态：%1").arg(statusText);
+    if (!chosen.isEmpty())
+        lines << chosen.join(QStringLiteral("　"));
     lines << totalText(DataSource);
     summaryLabel->setText(lines.join(QLatin1Char('\n')));
     viewDidLayoutSubviews();

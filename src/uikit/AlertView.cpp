@@ -76,8 +76,16 @@ void AlertView::setCancelButtonIndex(int index)
     styleButtons();
 }
 
+void AlertView::setConfirmButtonIndex(int index)
+{
+    m_confirmIndex = index;
+    styleButtons();
+}
+
 int AlertView::confirmButtonIndex() const
 {
+    if (m_confirmIndex >= 0 && m_confirmIndex < numberOfButtons())
+        return m_confirmIndex;
     const int last = numberOfButtons() - 1;
     return last == m_cancelIndex && last > 0 ? last - 1 : last;
 }

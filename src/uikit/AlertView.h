@@ -59,6 +59,8 @@ public:
     // Enter's button: the last one, or the one before it when the last is the cancelling one;
     // the only one of a one-button alert.
     int confirmButtonIndex() const;
+    // Makes Enter's button another one (a question whose safe answer is "取消").
+    void setConfirmButtonIndex(int index);
     QString buttonTitleAtIndex(int index) const;
     QPushButton* buttonAtIndex(int index) const;
 
@@ -97,6 +99,7 @@ private:
     Style m_style = Default;
     int m_tag = 0;
     int m_cancelIndex = 0;
+    int m_confirmIndex = -1;   // -1: by the rule of confirmButtonIndex()
     bool m_answered = false;
 };
 

@@ -155,7 +155,7 @@ void RemoteImageLoader::start(const QUrl& url)
 void RemoteImageLoader::readSome(const QUrl& url, QNetworkReply* reply)
 {
     auto it = m_fetches.find(url);
-    if (it == m_fetches.end() || it->tooLarge)
+    if (it == m_fetches.end() || it->tooLarge || !reply->isOpen())
         return;
     // One byte more than the room tells "at the limit" from "past it".
     it->body += reply->read(m_maxBytes - it->body.size() + 1);

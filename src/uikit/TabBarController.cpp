@@ -32,8 +32,11 @@ void TabBarController::setViewControllers(const QList<ViewController*>& controll
         c->setParentViewController(this);
         m_controllers.append(c);
         m_items.append(TabBarItem{});
-        c->view()->setParent(view());
-        c->view()->hide();
+        // A tab's view loads when the tab is first shown (see setSelectedIndex).
+        if (c->isViewLoaded()) {
+            c->view()->setParent(view());
+            c->view()->hide();
+        }
         if (auto* nav = qobject_cast<NavigationController*>(c))
             connect(nav, &NavigationController::topViewControllerChanged, this, &TabBarController::updateBarVisibility);
     }
@@ -73,8 +76,11 @@ void TabBarController::setSelectedIndex(int index)
     m_selected = index;
     if (old)
         old->view()->hide();
-    now->view()->show();
-    now->view()->raise();
+    QWidget* shown = now->view();
+    if (shown->parentWidget() != view())
+        shown->setParent(view());
+    shown->show();
+    shown->raise();
     layoutContent();
     if (visible) {
         now->beginAppearanceTransition(true, false);

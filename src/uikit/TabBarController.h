@@ -22,7 +22,9 @@ struct TabBarItem
 };
 
 // A bottom bar of image items over one screen per tab. Subclasses veto a tap that would change
-// the tab through shouldSelectViewController (the tab delegate's role).
+// the tab through shouldSelectViewController (the tab delegate's role). A tab's view (and with a
+// navigation stack, its root screen's) is loaded the first time the tab is shown, as on the phone:
+// a screen's load-time requests go out when it is first opened.
 class TabBarController : public ViewController
 {
     Q_OBJECT
