@@ -268,6 +268,7 @@ void Server::start()
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_payload_max_length(maxBody);
+    http.setKeepAlive(config_.keepAliveIdle, config_.maxRequestsPerConnection);
 
     const auto withBody = [this](const httplib::Request& request, httplib::Response& response,
                                  const httplib::ContentReader& reader) {
@@ -328,6 +329,11 @@ void Server::start()
     // makes stop() safe right after start().
     for (int i = 0; i < 5000 && !http_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+size_t Server::connectionsAccepted() const
+{
+    return http_ ? http_->connectionsAccepted() : 0;
 }
 
 void Server::stop()

@@ -208,20 +208,31 @@ private slots:
 
     void refusalsAreTold_data()
     {
-        QTest::addColumn<QString>("path");       // where the refusal comes from
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");       // where the refusal comes from; empty: none injected
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("emptiesField");
-        QTest::newRow("unknown order") << kDetail << true;
-        QTest::newRow("source refused") << kSource << true;
+        const int refused = CodeViewController::RefusedAlertTag;
+        QTest::newRow("unknown order") << "880000000000101" << kDetail << refused << "订单不存在" << true;
+        QTest::newRow("source refused") << "880000000000101" << kSource << refused << "订单不存在" << true;
+        // A status that may not be consumed is no refusal: the number stays to be corrected.
+        QTest::newRow("status message") << "880000000000102" << QString() << int(CodeViewController::StatusAlertTag)
+                                        << "该订单已消费" << false;
     }
 
     void refusalsAreTold()
     {
+        QFETCH(QString, text);
         QFETCH(QString, path);
+        QFETCH(int, tag);
+        QFETCH(QString, message);
         QFETCH(bool, emptiesField);
-        sim->injectFault(path, 200, QStringLiteral("text/plain"), R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不存在"})");
-        submit(QStringLiteral("880000000000101"));
-        QVERIFY(waitAlert(CodeViewController::RefusedAlertTag));
-        QCOMPARE(harness::alertMessage(), QStringLiteral("订单不存在"));
+        if (!path.isEmpty())
+            sim->injectFault(path, 200, QStringLiteral("text/plain"), R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不存在"})");
+        submit(text);
+        QVERIFY(waitAlert(tag));
+        QCOMPARE(harness::alertMessage(), message);
         QVERIFY(harness::pressAlertButton(0));
         QCOMPARE(entry()->TextF_1->text().isEmpty(), emptiesField);
     }

@@ -11,6 +11,7 @@
 #include "DataModel.h"
 #include "DeploymentConfig.h"
 #include "FileFaults.h"
+#include "FirstPaintReport.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
 #include "OrderFormViewController.h"
@@ -888,6 +889,46 @@ private slots:
         const QPixmap image = uikit::imageNamed(name);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 16 && image.height() >= 16);
+    }
+
+    // Start-up work that the first screen does not need (opening the journal) runs once the
+    // window has been painted, and also when the window never is.
+    void workWaitsForTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a window on screen") << true;
+        QTest::newRow("a window never shown") << false;
+    }
+
+    void workWaitsForTheFirstPaint()
+    {
+        QFETCH(bool, shown);
+        QWidget window;
+        window.resize(100, 100);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        int ran = 0;
+        int paintsWhenRun = -1;
+        FirstPaintReport::afterFirstPaint(&window, [&] {
+            ++ran;
+            paintsWhenRun = counter.paints;
+        }, 300);
+        if (shown)
+            window.show();
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE(ran, 1);
+        if (shown)
+            QVERIFY(paintsWhenRun > 0);
+        // Once only, also after the time limit has passed.
+        QTest::qWait(400);
+        QCOMPARE(ran, 1);
     }
 
     void screenshotRecorderWritesOnChange()

@@ -1381,7 +1381,8 @@ Wire exchange(int port, const QString& path, const QByteArray& form)
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     if (!socket.waitForConnected(10000))
         return answer;
-    socket.write("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+    // Read up to the close, so the connection must not be kept.
+    socket.write("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                  "Accept-Encoding: gzip, deflate\r\n"
                  "Content-Type: application/x-www-form-urlencoded\r\n"
                  "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);

@@ -122,6 +122,12 @@ void KVWASelectServiceAViewController::viewDidLayoutSubviews()
     collectionView->setItemSize(QSizeF(tileWidth, tileWidth * ratio));
 }
 
+void KVWASelectServiceAViewController::viewDidAppear(bool animated)
+{
+    BasicViewController::viewDidAppear(animated);
+    collectionView->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- loading ----------------------------------------------------------------------------------
 
 void KVWASelectServiceAViewController::loadDataWithGroup(uikit::DispatchGroup group)

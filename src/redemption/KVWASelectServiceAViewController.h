@@ -46,6 +46,8 @@ public:
     // The balance is asked again each time the screen comes back: a consume may have spent it.
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    // The grid is the screen's main control: it has the keys whenever the screen shows.
+    void viewDidAppear(bool animated) override;
 
     void loadDataWithGroup(uikit::DispatchGroup group);
     void querySourceTypeWithGroup(uikit::DispatchGroup group);

@@ -184,6 +184,9 @@ void TwoDimensionalViewController::startScan()
     QPointer<TwoDimensionalViewController> self(this);
     m_lineThread = QThread::create([self] {
         // Ticks are counted here and each one is handed to the main thread, which moves the line.
+        // A main-thread timer would move the line just as well: the thread is kept because the
+        // system runs this one timer off the main thread, so the ticks keep their pace whatever
+        // the main thread is busy with (the line still moves only there).
         QTimer timer;
         bool first = true;
         QObject::connect(&timer, &QTimer::timeout, [&timer, &first, self] {

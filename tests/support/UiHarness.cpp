@@ -1,6 +1,7 @@
 #include "UiHarness.h"
 
 #include "ActionSheet.h"
+#include "Animation.h"
 #include "AlertView.h"
 #include "Application.h"
 #include "PickerOverlay.h"
@@ -12,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QDir>
 #include <QPixmap>
@@ -20,6 +22,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace harness {
 
@@ -115,16 +119,24 @@ void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches)
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Screens popped or dismissed go away as they would in the running program.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qSleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool waitForAnimations(int timeoutMs)
+{
+    // Whatever the last action queued starts first.
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor([] { return uikit::runningAnimations() == 0; }, timeoutMs);
+}
+
+bool waitForReplies(int timeoutMs)
+{
+    // The client's network managers belong to the application, and their replies to them until
+    // they are answered and released.
+    return QTest::qWaitFor([] {
+        const QList<QNetworkReply*> replies = qApp->findChildren<QNetworkReply*>();
+        return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); });
+    }, timeoutMs);
 }
 
 void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
@@ -149,12 +161,7 @@ void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int t
 
 void spin(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qSleep(2);
-    }
+    QTest::qWait(ms);
 }
 
 QString useTemporaryPreferences()
