@@ -1,9 +1,12 @@
 // zbar against ZXing-cpp on the same 1280x720 grey frames: the time each takes per frame and the
-// share of frames in which it found the code (counter "found", 0 to 1).
+// share of frames in which it found the code (counter "found", 0 to 1). BM_Camera: the camera's
+// decoder frame after frame (video mode), zbar alone against the default (auto: zbar and ZXing-cpp,
+// and ZXing on the inverse of every other frame in which neither read anything).
 //
 // noise:  full-range random noise around the code, the costly case for zbar's scan lines;
 // camera: a counter under a lamp, the code square on with 8-pixel modules;
 // flat:   one grey level and no code (the camera pointed at a wall: the floor of the cost);
+// empty:  the counter with no code in view (what the camera sees most of the time);
 // hard:   small modules, low contrast and turned codes (SyntheticFrames::hardCases), in turn.
 //
 // Decoders run as still images, so a code read in every frame counts in every frame; the video
@@ -18,7 +21,7 @@
 
 namespace {
 
-enum class Scene { Noise, Camera, Flat, Hard };
+enum class Scene { Noise, Camera, Flat, Empty, Hard };
 
 const QString &payload()
 {
@@ -39,6 +42,9 @@ QList<QImage> framesOf(Scene scene)
         break;
     case Scene::Flat:
         frames.append(SyntheticFrames::flat(128));
+        break;
+    case Scene::Empty:
+        frames.append(SyntheticFrames::cameraLike(QImage(), 7));
         break;
     case Scene::Hard:
         for (const SyntheticFrames::HardCase &hard : SyntheticFrames::hardCases())
@@ -67,9 +73,32 @@ void BM_Decode(benchmark::State &state, FrameDecoder::Backend backend, Scene sce
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
 
-#define KORVANE_DECODER_BENCH(backend, scene)                                                                        \
-    BENCHMARK_CAPTURE(BM_Decode, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                     \
+void BM_Camera(benchmark::State &state, FrameDecoder::Backend backend, Scene scene)
+{
+    const QList<QImage> frames = framesOf(scene);
+    FrameDecoder decoder(FrameDecoder::Mode::Video, backend);
+    qsizetype next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(decoder.decode(frames[next]));
+        next = (next + 1) % frames.size();
+    }
+}
+
+// One benchmark of `function` (BM_Camera or BM_Decode) for a backend on a scene, named "Backend_Scene".
+#define KORVANE_BACKEND_BENCH(function, backend, scene)                                                              \
+    BENCHMARK_CAPTURE(function, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                      \
         ->Unit(benchmark::kMillisecond)
+#define KORVANE_CAMERA_BENCH(backend, scene) KORVANE_BACKEND_BENCH(BM_Camera, backend, scene)
+#define KORVANE_DECODER_BENCH(backend, scene) KORVANE_BACKEND_BENCH(BM_Decode, backend, scene)
+
+KORVANE_CAMERA_BENCH(Zbar, Camera);
+KORVANE_CAMERA_BENCH(Auto, Camera);
+KORVANE_CAMERA_BENCH(Zbar, Noise);
+KORVANE_CAMERA_BENCH(Auto, Noise);
+KORVANE_CAMERA_BENCH(Zbar, Empty);
+KORVANE_CAMERA_BENCH(Auto, Empty);
+KORVANE_CAMERA_BENCH(Zbar, Flat);
+KORVANE_CAMERA_BENCH(Auto, Flat);
 
 KORVANE_DECODER_BENCH(Zbar, Noise);
 KORVANE_DECODER_BENCH(Zxing, Noise);

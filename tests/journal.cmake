@@ -5,3 +5,7 @@ korvane_test(test_journal SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_journal.cpp
              LIBS korvane_shell korvane_testsupport korvane_qrimage Qt6::Sql)
 target_compile_definitions(test_journal PRIVATE KORVANE_MERCHANT_EXE="$<TARGET_FILE:korvane-merchant>")
 add_dependencies(test_journal korvane-merchant)
+# The journal when its file lets it down (full, read-only, deleted, replaced) and two client
+# processes on one file; the question asked before a consume that cannot be recorded.
+korvane_test(test_journal_faults SOURCES ${CMAKE_CURRENT_LIST_DIR}/test_journal_faults.cpp
+             LIBS korvane_shell korvane_testsupport Qt6::Sql)

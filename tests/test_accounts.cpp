@@ -395,13 +395,17 @@ private slots:
     void changePasswordAccepted_data()
     {
         QTest::addColumn<bool>("remember");
-        QTest::newRow("password remembered") << true;
-        QTest::newRow("password not remembered") << false;
+        QTest::addColumn<int>("key");   // 0: the button tapped; else that key in the last field
+        QTest::newRow("password remembered") << true << 0;
+        QTest::newRow("password not remembered") << false << 0;
+        QTest::newRow("return in the last field") << true << int(Qt::Key_Return);
+        QTest::newRow("keypad enter in the last field") << false << int(Qt::Key_Enter);
     }
 
     void changePasswordAccepted()
     {
         QFETCH(bool, remember);
+        QFETCH(int, key);
         const QString fresh = QStringLiteral("987654");
 
         QVERIFY(signInByHand(remember, false));
@@ -409,7 +413,17 @@ private slots:
         ChangePasswordViewController* screen = fillChangePassword(password(), fresh, fresh);
         QVERIFY(screen);
         harness::screenshot(window(), screenshotPath(QStringLiteral("accounts-change-password.png")));
-        tap(screen->resetButton);
+        if (key == 0) {
+            tap(screen->resetButton);
+        } else {
+            // Enter in an earlier field only moves on; in the last one it sends the form.
+            screen->oldpasswordTF->setFocus();
+            QTest::keyClick(screen->oldpasswordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QCOMPARE(QApplication::focusWidget(), screen->newpasswordTF);
+            QVERIFY(formsSentTo(kChangePath).isEmpty());
+            screen->entpasswordTF->setFocus();
+            QTest::keyClick(screen->entpasswordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        }
         QVERIFY(harness::waitFor([] { return harness::alertMessage() == QStringLiteral("密码修改成功"); }));
         QVERIFY(harness::waitFor([&] { return hudGone(); }));
         QCOMPARE(harness::alertTitle(), QString());
@@ -880,6 +894,17 @@ private slots:
             for (int j = i + 1; j < texts.size(); ++j)
                 QVERIFY(!texts.at(i)->geometry().intersects(texts.at(j)->geometry()));
         }
+        // The version's text ends clear of the car drawn low in the background (its roof at
+        // 81 % of the picture, which fills the view): no pixel of the car within the text's row.
+        const QImage page = screen->backgroundImageView->grab().toImage();
+        const QRect version = screen->versionLabel->geometry();
+        const int textWidth = QFontMetrics(screen->versionLabel->font()).horizontalAdvance(screen->versionLabel->text());
+        const QRect ink(version.center().x() - textWidth / 2 - 4, version.top(), textWidth + 8, version.height() + 8);
+        const QRgb paper = page.pixel(4, ink.center().y());
+        for (int y = ink.top(); y <= ink.bottom(); ++y)
+            for (int x = ink.left(); x <= ink.right(); ++x)
+                QVERIFY2(qAbs(qBlue(page.pixel(x, y)) - qBlue(paper)) < 12 && qAbs(qRed(page.pixel(x, y)) - qRed(paper)) < 12,
+                         qPrintable(QStringLiteral("the car reaches the version at %1,%2").arg(x).arg(y)));
         harness::screenshot(window(), screenshotPath(QStringLiteral("accounts-about.png")));
     }
 };

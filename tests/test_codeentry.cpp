@@ -60,7 +60,7 @@ private slots:
         QTest::newRow("1011, 17") << "10110000000000011" << "check";
         QTest::newRow("direct order prefix alone") << "1009ZX000000" << "confirm";
         QTest::newRow("direct order") << "1009ZX000000880107" << "confirm";
-        QTest::newRow("16 starting with the direct prefix") << "1009ZX0000008801" << "check";
+        QTest::newRow("16 starting with the direct prefix") << "1009ZX0000008801" << "confirm";
         QTest::newRow("16, other prefix") << "8800000000001011" << "check";
         QTest::newRow("platform order") << "880000000000101" << "check";
         QTest::newRow("coupon text: an order here") << "770000000000000000000401RMTPXWE" << "check";
@@ -208,20 +208,31 @@ private slots:
 
     void refusalsAreTold_data()
     {
-        QTest::addColumn<QString>("path");       // where the refusal comes from
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");       // where the refusal comes from; empty: none injected
+        QTest::addColumn<int>("tag");
+        QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("emptiesField");
-        QTest::newRow("unknown order") << kDetail << true;
-        QTest::newRow("source refused") << kSource << true;
+        const int refused = CodeViewController::RefusedAlertTag;
+        QTest::newRow("unknown order") << "880000000000101" << kDetail << refused << "订单不存在" << true;
+        QTest::newRow("source refused") << "880000000000101" << kSource << refused << "订单不存在" << true;
+        // A status that may not be consumed is no refusal: the number stays to be corrected.
+        QTest::newRow("status message") << "880000000000102" << QString() << int(CodeViewController::StatusAlertTag)
+                                        << "该订单已消费" << false;
     }
 
     void refusalsAreTold()
     {
+        QFETCH(QString, text);
         QFETCH(QString, path);
+        QFETCH(int, tag);
+        QFETCH(QString, message);
         QFETCH(bool, emptiesField);
-        sim->injectFault(path, 200, QStringLiteral("text/plain"), R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不存在"})");
-        submit(QStringLiteral("880000000000101"));
-        QVERIFY(waitAlert(CodeViewController::RefusedAlertTag));
-        QCOMPARE(harness::alertMessage(), QStringLiteral("订单不存在"));
+        if (!path.isEmpty())
+            sim->injectFault(path, 200, QStringLiteral("text/plain"), R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不存在"})");
+        submit(text);
+        QVERIFY(waitAlert(tag));
+        QCOMPARE(harness::alertMessage(), message);
         QVERIFY(harness::pressAlertButton(0));
         QCOMPARE(entry()->TextF_1->text().isEmpty(), emptiesField);
     }
@@ -265,17 +276,29 @@ private slots:
         QVERIFY(harness::waitFor([&] { return entry()->TextF_1->hasFocus(); }));
         QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("880000000000101"));
         QCOMPARE(entry()->TextF_1->text(), QStringLiteral("880000000000101"));
-        // Return only puts the keyboard away.
+        // Return submits, as 确认 does.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
-        harness::spin(150);
-        QCOMPARE(requestsTo(kDetail), 0);
-        QVERIFY(!entry()->TextF_1->hasFocus());
+        QVERIFY(harness::waitFor([&] { return requestsTo(kDetail) == 1; }));
+        QVERIFY(waitAlert(CodeViewController::ConfirmOrderAlertTag));
+        QVERIFY(harness::pressAlertButton(0));
+        // After the message the field has the keys again: the next code is typed without a click.
+        QTRY_COMPARE(QApplication::focusWidget(), entry()->TextF_1);
+        entry()->TextF_1->clear();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("12345"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        const QString error = harness::alertMessage();
+        QVERIFY2(!error.isEmpty(), "a number of no known kind is answered");
+        QVERIFY(harness::pressAlertButton(0));
+        QTRY_COMPARE(QApplication::focusWidget(), entry()->TextF_1);
+        entry()->TextF_1->clear();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("880000000000101"));
+        QCOMPARE(entry()->TextF_1->text(), QStringLiteral("880000000000101"));
         // Tab from the field reaches the button; Space presses it.
-        entry()->TextF_1->setFocus();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), entry()->confirmButton);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QVERIFY(harness::waitFor([&] { return requestsTo(kDetail) == 1; }));
+        QVERIFY(harness::waitFor([&] { return requestsTo(kDetail) == 2; }));
         QVERIFY(waitAlert(CodeViewController::ConfirmOrderAlertTag));
         harness::dismissAllAlerts();
         // Coming back to the tab: emptied, and the field has the keys again.

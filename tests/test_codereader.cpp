@@ -199,6 +199,8 @@ private slots:
     void toolScanUnreadable();
     void toolScanDecoder_data();
     void toolScanDecoder();
+    void toolScanRaw_data();
+    void toolScanRaw();
     void toolFailedWrites_data();
     void toolFailedWrites();
     void toolHelpAndUsage();
@@ -213,7 +215,8 @@ void TestCodeReader::findsCodeInNoisyFrame_data()
     QTest::addColumn<int>("padding");
     QTest::addColumn<bool>("asImage");
     // zbar gets padded rows packed; ZXing reads them in place.
-    for (const FrameDecoder::Backend backend : {FrameDecoder::Backend::Zbar, FrameDecoder::Backend::Zxing}) {
+    for (const FrameDecoder::Backend backend :
+         {FrameDecoder::Backend::Zbar, FrameDecoder::Backend::Zxing, FrameDecoder::Backend::Auto}) {
         const QString name = FrameDecoder::backendName(backend);
         QTest::addRow("%s: QImage", qPrintable(name)) << int(backend) << 0 << true;
         QTest::addRow("%s: packed buffer", qPrintable(name)) << int(backend) << 0 << false;
@@ -836,25 +839,34 @@ void TestCodeReader::toolScanUnreadable()
 void TestCodeReader::toolScanDecoder_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<bool>("hard"); // a small, faint, turned code in a camera frame
+    QTest::addColumn<QString>("picture"); // plain; hard: a small, faint, turned code in a camera frame;
+                                          // dark: light modules on dark
     QTest::addColumn<int>("exitCode");
-    QTest::newRow("default") << QStringList() << false << 0;
-    QTest::newRow("zbar") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zbar")} << false << 0;
-    QTest::newRow("zxing") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zxing")} << false << 0;
-    QTest::newRow("zxing, hard frame") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zxing")} << true << 0;
-    QTest::newRow("unknown decoder") << QStringList{QStringLiteral("--decoder"), QStringLiteral("quirc")} << false << 2;
+    const QStringList zxing{QStringLiteral("--decoder"), QStringLiteral("zxing")};
+    QTest::newRow("default") << QStringList() << "plain" << 0;
+    QTest::newRow("auto") << QStringList{QStringLiteral("--decoder"), QStringLiteral("auto")} << "plain" << 0;
+    QTest::newRow("zbar") << QStringList{QStringLiteral("--decoder"), QStringLiteral("zbar")} << "plain" << 0;
+    QTest::newRow("zxing") << zxing << "plain" << 0;
+    QTest::newRow("zxing, hard frame") << zxing << "hard" << 0;
+    QTest::newRow("default, hard frame") << QStringList() << "hard" << 0;
+    QTest::newRow("default, light on dark") << QStringList() << "dark" << 0;
+    QTest::newRow("unknown decoder") << QStringList{QStringLiteral("--decoder"), QStringLiteral("quirc")} << "plain" << 2;
 }
 
 void TestCodeReader::toolScanDecoder()
 {
     QFETCH(QStringList, options);
-    QFETCH(bool, hard);
+    QFETCH(QString, picture);
     QFETCH(int, exitCode);
     const QString payload = QStringLiteral("1009ZX000000321");
     const QImage code = qrImage(DataCrypto::encipherCode(payload).toLatin1());
-    const QString png = m_dir.filePath(QStringLiteral("decoder-%1.png").arg(hard ? "hard" : "plain"));
-    QVERIFY((hard ? SyntheticFrames::cameraLike(code, 3, SyntheticFrames::hardCases().last().placement) : code)
-                .save(png));
+    const QString png = m_dir.filePath(QStringLiteral("decoder-%1.png").arg(picture));
+    QImage image = picture == QLatin1String("hard")
+        ? SyntheticFrames::cameraLike(code, 3, SyntheticFrames::hardCases().last().placement)
+        : picture == QLatin1String("dark") ? SyntheticFrames::cameraLike(code, 3) : code;
+    if (picture == QLatin1String("dark"))
+        image.invertPixels();
+    QVERIFY(image.save(png));
 
     const Run run = runTool(QStringList{QStringLiteral("scan")} + options + QStringList{png});
     QCOMPARE(run.exitCode, exitCode);
@@ -865,6 +877,82 @@ void TestCodeReader::toolScanDecoder()
         QCOMPARE(run.out, QString());
         QVERIFY(run.err.contains(QStringLiteral("quirc")));
     }
+}
+
+void TestCodeReader::toolScanRaw_data()
+{
+    // Each image is named by what it holds: one code's text, several joined by "|", or "" for a
+    // white picture; "?" makes a file that is not an image. `lines` are the expected output lines
+    // with IMG1, IMG2 for the images' paths.
+    QTest::addColumn<QStringList>("images");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("exitCode");
+    const QString url = QStringLiteral("https://pay.example.com/q?id=7&shop=12");
+    const QString ours = DataCrypto::encipherCode(QStringLiteral("TNHG0002"));
+    const QStringList zxing{QStringLiteral("--decoder"), QStringLiteral("zxing")};
+    QTest::newRow("a foreign code") << QStringList{url} << QStringList() << QStringList{"IMG1\t" + url} << 0;
+    QTest::newRow("one of our codes, as it reads")
+        << QStringList{ours} << QStringList() << QStringList{"IMG1\t" + ours} << 0;
+    QTest::newRow("lines, tabs and backslashes")
+        << QStringList{QStringLiteral("first line\r\nsecond\tcolumn\nC:\\path\\")} << QStringList()
+        << QStringList{QStringLiteral("IMG1\tfirst line\\r\\nsecond\\tcolumn\\nC:\\\\path\\\\")} << 0;
+    QTest::newRow("a terminal escape") << QStringList{QStringLiteral("red\x1b[31mtext\x7f")} << QStringList()
+                                       << QStringList{QStringLiteral("IMG1\tred\\x1b[31mtext\\x7f")} << 0;
+    QTest::newRow("Chinese text") << QStringList{QStringLiteral("二维码 测试")} << zxing
+                                  << QStringList{QStringLiteral("IMG1\t二维码 测试")} << 0;
+    QTest::newRow("two codes in one image") << QStringList{url + "|" + ours} << QStringList()
+                                            << QStringList{"IMG1\t" + url, "IMG1\t" + ours} << 0;
+    QTest::newRow("no code") << QStringList{QString()} << QStringList() << QStringList() << 1;
+    QTest::newRow("a code, then no code") << QStringList{url, QString()} << QStringList()
+                                          << QStringList{"IMG1\t" + url} << 1;
+    QTest::newRow("not an image") << QStringList{url, QStringLiteral("?")} << QStringList()
+                                  << QStringList{"IMG1\t" + url} << 2;
+    QTest::newRow("zbar alone") << QStringList{url} << QStringList{QStringLiteral("--decoder"), QStringLiteral("zbar")}
+                                << QStringList{"IMG1\t" + url} << 0;
+}
+
+void TestCodeReader::toolScanRaw()
+{
+    QFETCH(QStringList, images);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, lines);
+    QFETCH(int, exitCode);
+    QStringList paths;
+    for (qsizetype i = 0; i < images.size(); ++i) {
+        const QString path = m_dir.filePath(QStringLiteral("raw-%1-%2.png").arg(QTest::currentDataTag()).arg(i + 1));
+        if (images[i] == QLatin1String("?")) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("not an image\n");
+        } else {
+            // The codes side by side on one white picture, each with its quiet zone.
+            const QStringList texts = images[i].isEmpty() ? QStringList() : images[i].split(u'|');
+            QImage picture(qMax<qsizetype>(1, texts.size()) * 400, 400, QImage::Format_Grayscale8);
+            picture.fill(255);
+            QPainter painter(&picture);
+            for (qsizetype t = 0; t < texts.size(); ++t)
+                painter.drawImage(int(t) * 400, 0, qrImage(texts[t].toUtf8(), 6));
+            painter.end();
+            QVERIFY(picture.save(path));
+        }
+        paths.append(path);
+    }
+
+    const Run run = runTool(QStringList{QStringLiteral("scan"), QStringLiteral("--raw")} + options + paths);
+    QCOMPARE(run.exitCode, exitCode);
+    QStringList expected;
+    for (QString line : lines)
+        expected.append(line.replace(QLatin1String("IMG1"), paths.first()));
+    QStringList got = run.out.split(u'\n', Qt::SkipEmptyParts);
+    // Codes of one image come in the order the decoder found them.
+    got.sort();
+    expected.sort();
+    QCOMPARE(got, expected);
+    if (exitCode == 0)
+        QCOMPARE(run.err, QString());
+    else
+        QVERIFY(run.err.contains(paths.last()));
 }
 
 void TestCodeReader::toolFailedWrites_data()
@@ -908,14 +996,16 @@ void TestCodeReader::toolHelpAndUsage()
     const Run help = runTool({QStringLiteral("--help")});
     QCOMPARE(help.exitCode, 0);
     QVERIFY(help.out.contains(QStringLiteral("korvane-code encode PAYLOAD [--png FILE]")));
-    QVERIFY(help.out.contains(QStringLiteral("korvane-code scan [--decoder zbar|zxing] IMAGE...")));
+    QVERIFY(help.out.contains(QStringLiteral("korvane-code scan [--decoder auto|zbar|zxing] IMAGE...")));
+    QVERIFY(help.out.contains(QStringLiteral("korvane-code scan --raw [--decoder auto|zbar|zxing] IMAGE...")));
 
     for (const QStringList &args : {QStringList(), QStringList{QStringLiteral("frobnicate")},
                                      QStringList{QStringLiteral("encode")}, QStringList{QStringLiteral("encode"), QString()},
                                      QStringList{QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("--png")},
                                      QStringList{QStringLiteral("decode")}, QStringList{QStringLiteral("scan")},
                                      QStringList{QStringLiteral("scan"), QStringLiteral("--decoder")},
-                                     QStringList{QStringLiteral("scan"), QStringLiteral("--decoder"), QStringLiteral("zbar")}}) {
+                                     QStringList{QStringLiteral("scan"), QStringLiteral("--decoder"), QStringLiteral("zbar")},
+                                     QStringList{QStringLiteral("scan"), QStringLiteral("--raw")}}) {
         const Run run = runTool(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());

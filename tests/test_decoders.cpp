@@ -1,5 +1,7 @@
-// The two decoding backends side by side: in video use both report a code at the same frames of
-// the same sequence; ZXing reads the hard frames; the process-wide default reaches every decoder.
+// The decoding backends side by side: in video use zbar, ZXing and both together ("auto") report a
+// code at the same frames of the same sequence; ZXing reads the hard frames; auto reports what
+// either library reads, once per code, and light codes on dark; the process-wide default reaches
+// every decoder.
 
 #include "DataCrypto.h"
 #include "DecodeWorker.h"
@@ -8,10 +10,13 @@
 #include "SyntheticFrames.h"
 
 #include <QPainter>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cmath>
 
 namespace {
 
@@ -25,7 +30,86 @@ QImage codeOf(const QString &payload)
     return qrImage(DataCrypto::encipherCode(payload).toLatin1());
 }
 
-// The codes named by `codes` ("A", "B", "AB", "AA"; "-" for none) side by side, each with its quiet
+QString hardFramePayload()
+{
+    return QStringLiteral("1013zhangsan");
+}
+
+// The first hard case: modules of 2 pixels, which zbar does not read and ZXing does.
+const SyntheticFrames::Placement &smallCode()
+{
+    static const SyntheticFrames::Placement placement = SyntheticFrames::hardCases().first().placement;
+    return placement;
+}
+
+// Light modules on a dark ground, as a phone in dark mode shows a code.
+QImage lightOnDark(const QImage &picture)
+{
+    QImage inverted = picture.convertToFormat(QImage::Format_Grayscale8);
+    inverted.invertPixels();
+    return inverted;
+}
+
+// An EAN-13 bar code of `digits` (12 digits; the check digit is added) with modules of `module`
+// pixels, 120 pixels high, in a white margin: a symbology only zbar reads.
+QImage ean13(const QString &digits, int module = 3)
+{
+    static const char *const left[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+                                       "0110001", "0101111", "0111011", "0110111", "0001011"};
+    static const char *const parity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
+                                         "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+    int sum = 0;
+    for (int i = 0; i < 12; ++i)
+        sum += digits[i].digitValue() * (i % 2 ? 3 : 1);
+    const QString all = digits + QString::number((10 - sum % 10) % 10);
+    // Right-hand codes are left-hand ones inverted; G codes are right-hand ones reversed.
+    auto rightCode = [&](int d) {
+        QString bits = QString::fromLatin1(left[d]);
+        for (QChar &bit : bits)
+            bit = bit == u'1' ? u'0' : u'1';
+        return bits;
+    };
+    QString bits = QStringLiteral("101");
+    for (int i = 1; i <= 6; ++i) {
+        const int d = all[i].digitValue();
+        if (parity[all[0].digitValue()][i - 1] == 'L') {
+            bits += QString::fromLatin1(left[d]);
+        } else {
+            QString g = rightCode(d);
+            std::reverse(g.begin(), g.end());
+            bits += g;
+        }
+    }
+    bits += QStringLiteral("01010");
+    for (int i = 7; i <= 12; ++i)
+        bits += rightCode(all[i].digitValue());
+    bits += QStringLiteral("101");
+
+    const int margin = 12 * module;
+    QImage image(int(bits.size()) * module + 2 * margin, 120 + 2 * margin, QImage::Format_Grayscale8);
+    image.fill(255);
+    QPainter painter(&image);
+    for (qsizetype i = 0; i < bits.size(); ++i) {
+        if (bits[i] == u'1')
+            painter.fillRect(margin + int(i) * module, margin, module, 120, Qt::black);
+    }
+    return image;
+}
+
+const QString kEanDigits = QStringLiteral("690123456789");
+
+// The EAN-13 symbols in `symbols`, one "E" each; "." for none.
+QString eanReported(const QList<DecodedSymbol> &symbols)
+{
+    QString names;
+    for (const DecodedSymbol &symbol : symbols) {
+        if (symbol.type == QLatin1String("EAN-13") && symbol.data.startsWith(kEanDigits))
+            names += u'E';
+    }
+    return names.isEmpty() ? QStringLiteral(".") : names;
+}
+
+// The codes named by `codes` ("A", "B", "AB", "AA", "E" for an EAN-13; "-" for none) side by side, each with its quiet
 // zone, as one picture to lay in a camera frame.
 QImage codesPicture(const QString &codes)
 {
@@ -33,7 +117,7 @@ QImage codesPicture(const QString &codes)
         return QImage();
     QList<QImage> parts;
     for (const QChar name : codes)
-        parts.append(codeOf(name == u'A' ? kPayloadA : kPayloadB));
+        parts.append(name == u'E' ? ean13(kEanDigits) : codeOf(name == u'A' ? kPayloadA : kPayloadB));
     QSize size;
     for (const QImage &part : parts)
         size = QSize(size.width() + part.width(), qMax(size.height(), part.height()));
@@ -63,9 +147,52 @@ QString reported(const QList<DecodedSymbol> &symbols)
     return names.isEmpty() ? QStringLiteral(".") : names.join(QString());
 }
 
-QString hardFramePayload()
+// Code A with modules of 2 pixels in a camera frame: ZXing reads it, zbar does not.
+QImage smallFrame()
 {
-    return QStringLiteral("1013zhangsan");
+    return SyntheticFrames::cameraLike(codeOf(kPayloadA), 3, smallCode());
+}
+
+// Code A in a camera frame with a bright spot of glare over its top-left corner: zbar reads it,
+// ZXing does not.
+QImage glareFrame()
+{
+    QImage frame = SyntheticFrames::cameraLike(codeOf(kPayloadA), 5);
+    const QPointF spot(560, 280);
+    const qreal radius = 30;
+    for (int y = 0; y < frame.height(); ++y) {
+        uchar *line = frame.scanLine(y);
+        for (int x = 0; x < frame.width(); ++x) {
+            const qreal distance2 = (x - spot.x()) * (x - spot.x()) + (y - spot.y()) * (y - spot.y());
+            line[x] = uchar(qMin(255, line[x] + int(255 * std::exp(-distance2 / (2 * radius * radius)))));
+        }
+    }
+    return frame;
+}
+
+// Runs `steps` through a video decoder: frames showing the named codes (see codesPicture; "-" for
+// none), "s" for code A small (smallFrame), "g" for code A under glare (glareFrame), "d" for code A
+// light on dark; "+MS" lets that much time
+// pass, "reset" starts the reader over. Says what each frame reported, space-separated.
+QString runSteps(FrameDecoder &decoder, const QString &steps)
+{
+    QStringList got;
+    quint32 seed = 1;
+    for (const QString &step : steps.split(u' ')) {
+        if (step == QLatin1String("reset")) {
+            decoder.resetCache();
+        } else if (step.startsWith(u'+')) {
+            QThread::msleep(step.mid(1).toULong());
+        } else if (step == QLatin1String("s") || step == QLatin1String("g")) {
+            got.append(reported(decoder.decode(step == QLatin1String("s") ? smallFrame() : glareFrame())));
+        } else {
+            // Each frame its own sensor noise, as a camera gives.
+            const bool dark = step == QLatin1String("d");
+            const QImage frame = SyntheticFrames::cameraLike(codesPicture(dark ? QStringLiteral("A") : step), seed++);
+            got.append(reported(decoder.decode(dark ? lightOnDark(frame) : frame)));
+        }
+    }
+    return got.join(u' ');
 }
 
 } // namespace
@@ -83,6 +210,13 @@ private slots:
     void stillReportsEveryCode();
     void zxingReadsHardFrames_data();
     void zxingReadsHardFrames();
+    void autoReportsEachCodeOnce_data();
+    void autoReportsEachCodeOnce();
+    void autoReportsOtherSymbologiesAsZbar_data();
+    void autoReportsOtherSymbologiesAsZbar();
+    void lightOnDarkPicture_data();
+    void lightOnDarkPicture();
+    void lightOnDarkCameraFrames();
     void backendNames_data();
     void backendNames();
     void defaultBackendReachesEveryDecoder();
@@ -93,7 +227,7 @@ private:
 
 void TestDecoders::cleanup()
 {
-    FrameDecoder::setDefaultBackend(Backend::Zbar);
+    FrameDecoder::setDefaultBackend(Backend::Auto);
 }
 
 void TestDecoders::videoReportsAlike_data()
@@ -115,7 +249,7 @@ void TestDecoders::videoReportsAlike_data()
         // Reads keep a code remembered; only time unread makes it new.
         {"read again within two seconds each time", "A +1400 A +1400 A", "A . ."},
     };
-    for (const Backend backend : {Backend::Zbar, Backend::Zxing}) {
+    for (const Backend backend : {Backend::Zbar, Backend::Zxing, Backend::Auto}) {
         for (const auto &[name, steps, expected] : sequences)
             QTest::addRow("%s: %s", qPrintable(FrameDecoder::backendName(backend)), name)
                 << int(backend) << QString::fromLatin1(steps) << QString::fromLatin1(expected);
@@ -128,26 +262,14 @@ void TestDecoders::videoReportsAlike()
     QFETCH(QString, steps);
     QFETCH(QString, expected);
     FrameDecoder decoder(FrameDecoder::Mode::Video, Backend(backend));
-    QStringList got;
-    quint32 seed = 1;
-    for (const QString &step : steps.split(u' ')) {
-        if (step == QLatin1String("reset")) {
-            decoder.resetCache();
-        } else if (step.startsWith(u'+')) {
-            QThread::msleep(step.mid(1).toULong());
-        } else {
-            // Each frame its own sensor noise, as a camera gives.
-            got.append(reported(decoder.decode(SyntheticFrames::cameraLike(codesPicture(step), seed++))));
-        }
-    }
-    QCOMPARE(got.join(u' '), expected);
+    QCOMPARE(runSteps(decoder, steps), expected);
 }
 
 void TestDecoders::stillReportsEveryCode_data()
 {
     QTest::addColumn<int>("backend");
     QTest::addColumn<QString>("codes");
-    for (const Backend backend : {Backend::Zbar, Backend::Zxing}) {
+    for (const Backend backend : {Backend::Zbar, Backend::Zxing, Backend::Auto}) {
         const QString name = FrameDecoder::backendName(backend);
         QTest::addRow("%s: one code", qPrintable(name)) << int(backend) << "A";
         QTest::addRow("%s: two codes", qPrintable(name)) << int(backend) << "AB";
@@ -193,12 +315,124 @@ void TestDecoders::zxingReadsHardFrames()
     QVERIFY(decoder.lastOutlines().first().boundingRect().contains(placement.centre.toPoint()));
 }
 
+void TestDecoders::autoReportsEachCodeOnce_data()
+{
+    // Frames of code A: "A" square on (both libraries read it), "s" with 2-pixel modules (only
+    // ZXing reads it), "g" under glare (only zbar reads it), "d" light on dark (read only as the
+    // frame's inverse), "-" none; "+MS" lets that much time pass, "reset" starts the reader over.
+    QTest::addColumn<QString>("steps");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("read by ZXing first, then by both") << "s A A" << "A . .";
+    QTest::newRow("read by both, then by ZXing alone") << "A s s A" << "A . . .";
+    // zbar alone would report A again at the end: it has not read it for over two seconds.
+    QTest::newRow("ZXing keeps reading while zbar does not")
+        << "A s +1100 s +1100 s A" << "A . . . .";
+    QTest::newRow("read by neither for over two seconds") << "A - +2100 s" << "A . A";
+    // zbar's reads of a code it has reported keep it remembered too.
+    QTest::newRow("zbar reads on, then ZXing") << "g +1100 g +1100 s" << "A . .";
+    QTest::newRow("ZXing reads on, then zbar") << "s +1100 s +1100 g" << "A . .";
+    QTest::newRow("light on dark, in view") << "d d d d" << "A . . .";
+    QTest::newRow("light on dark after the code was read") << "A d d" << "A . .";
+    // Frames that read nothing take turns at the inverse: the empty frame before had it.
+    QTest::newRow("inverse on every other empty frame") << "- d d" << ". . A";
+    QTest::newRow("reset gives the next empty frame the inverse") << "- reset d" << ". A";
+}
+
+void TestDecoders::autoReportsEachCodeOnce()
+{
+    QFETCH(QString, steps);
+    QFETCH(QString, expected);
+    QVERIFY2(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar).decode(smallFrame()).isEmpty(),
+             "zbar must not read the small code for this test to tell the libraries apart");
+    QVERIFY2(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zxing).decode(glareFrame()).isEmpty(),
+             "ZXing must not read the code under glare for this test to tell the libraries apart");
+    QCOMPARE(reported(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar).decode(glareFrame())),
+             QStringLiteral("A"));
+    FrameDecoder decoder(FrameDecoder::Mode::Video, Backend::Auto);
+    QCOMPARE(runSteps(decoder, steps), expected);
+}
+
+void TestDecoders::autoReportsOtherSymbologiesAsZbar_data()
+{
+    // Frames showing an EAN-13 ("E"), it beside QR code A ("EA"), or nothing ("-").
+    QTest::addColumn<QString>("frames");
+    QTest::newRow("stays in view") << "E E E E E";
+    QTest::newRow("comes and goes") << "E - E - E E - E";
+    QTest::newRow("beside a QR code") << "EA EA EA EA";
+}
+
+void TestDecoders::autoReportsOtherSymbologiesAsZbar()
+{
+    QFETCH(QString, frames);
+    FrameDecoder zbar(FrameDecoder::Mode::Video, Backend::Zbar);
+    FrameDecoder automatic(FrameDecoder::Mode::Video, Backend::Auto);
+    // Drawn first, so the frames follow each other as quickly as a camera's: zbar's cache wants
+    // the reads that confirm a bar code close together in time.
+    QList<QImage> pictures;
+    quint32 seed = 1;
+    for (const QString &codes : frames.split(u' '))
+        pictures.append(SyntheticFrames::cameraLike(codesPicture(codes), seed++));
+    QStringList fromZbar, fromAuto;
+    for (const QImage &frame : std::as_const(pictures))
+        fromZbar.append(eanReported(zbar.decode(frame)));
+    for (const QImage &frame : std::as_const(pictures))
+        fromAuto.append(eanReported(automatic.decode(frame)));
+    QVERIFY2(fromZbar.join(QString()).contains(u'E'), "zbar must report the bar code for this test to mean anything");
+    QCOMPARE(fromAuto, fromZbar);
+}
+
+void TestDecoders::lightOnDarkPicture_data()
+{
+    QTest::addColumn<QString>("picture");
+    QTest::newRow("the code alone") << "code";
+    QTest::newRow("a photograph") << "camera";
+    QTest::newRow("a small code in a photograph") << "small";
+}
+
+void TestDecoders::lightOnDarkPicture()
+{
+    QFETCH(QString, picture);
+    const QImage code = codeOf(hardFramePayload());
+    const QImage dark = lightOnDark(picture == QLatin1String("code") ? code
+                                    : picture == QLatin1String("camera")
+                                        ? SyntheticFrames::cameraLike(code, 9)
+                                        : SyntheticFrames::cameraLike(code, 9, smallCode()));
+    const QString png = m_dir.filePath(QStringLiteral("dark-%1.png").arg(picture));
+    QVERIFY(dark.save(png));
+    // The default decoder reads it, every time it is asked.
+    for (int i = 0; i < 2; ++i) {
+        const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(png);
+        QVERIFY(symbols);
+        QCOMPARE(symbols->size(), 1);
+        QCOMPARE(DataCrypto::decipherCode(symbols->first().data), std::optional<QString>(hardFramePayload()));
+    }
+}
+
+void TestDecoders::lightOnDarkCameraFrames()
+{
+    // The camera's own path: frames through the decode worker, one after another.
+    DecodeWorker worker;
+    QStringList read;
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
+        for (const DecodedSymbol &symbol : symbols)
+            read.append(DataCrypto::decipherCode(symbol.data).value_or(QString()));
+    });
+    QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);
+    for (quint32 frame = 1; frame <= 4; ++frame) {
+        worker.submitFrame(lightOnDark(SyntheticFrames::cameraLike(codeOf(hardFramePayload()), frame)));
+        QTRY_COMPARE_WITH_TIMEOUT(decoded.size(), int(frame), 30000);
+    }
+    // Reported once, on the first frame, while it stays in view.
+    QCOMPARE(read, QStringList{hardFramePayload()});
+}
+
 void TestDecoders::backendNames_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("backend"); // -1: not a backend
     QTest::newRow("zbar") << "zbar" << int(Backend::Zbar);
     QTest::newRow("zxing") << "zxing" << int(Backend::Zxing);
+    QTest::newRow("auto") << "auto" << int(Backend::Auto);
     QTest::newRow("capitals") << "ZXing" << -1;
     QTest::newRow("trailing space") << "zbar " << -1;
     QTest::newRow("empty") << "" << -1;
@@ -226,8 +460,12 @@ void TestDecoders::defaultBackendReachesEveryDecoder()
     QVERIFY(frame.save(png));
     QVERIFY(FrameDecoder::decodeImageFile(png, Backend::Zxing)->size() == 1);
 
-    QCOMPARE(FrameDecoder::defaultBackend(), Backend::Zbar);
+    QCOMPARE(FrameDecoder::defaultBackend(), Backend::Auto);
+    QCOMPARE(FrameDecoder(FrameDecoder::Mode::Video).backend(), Backend::Auto);
+    QCOMPARE(FrameDecoder::decodeImageFile(png)->size(), 1);
+    FrameDecoder::setDefaultBackend(Backend::Zbar);
     QCOMPARE(FrameDecoder(FrameDecoder::Mode::Video).backend(), Backend::Zbar);
+    QCOMPARE(FrameDecoder::decodeImageFile(png)->size(), 0);
     FrameDecoder::setDefaultBackend(Backend::Zxing);
     QCOMPARE(FrameDecoder(FrameDecoder::Mode::Video).backend(), Backend::Zxing);
     QCOMPARE(FrameDecoder::decodeImageFile(png)->size(), 1);

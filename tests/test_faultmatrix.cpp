@@ -6,6 +6,7 @@
 #include "BaseNavViewController.h"
 #include "ChangePasswordViewController.h"
 #include "ClientFixture.h"
+#include "CodePicture.h"
 #include "CodeViewController.h"
 #include "DataCrypto.h"
 #include "DirectConsumePost.h"
@@ -46,7 +47,7 @@ constexpr int kShortTimeoutMs = 400;
 constexpr int kPastTimeoutMs = 1000;
 const QString kPending = QStringLiteral("880000000000106");   // the demo shop's appointment to decide
 
-enum class Fault { Status500, JsonContentType, NotJson, Array, WrongField, PastTimeout, Truncated, BadGzip };
+enum class Fault { Status500, JsonContentType, NotJson, Array, Empty, WrongField, PastTimeout, Truncated, BadGzip };
 
 struct FaultCase
 {
@@ -59,15 +60,22 @@ const FaultCase kFaults[] = {
     {"application/json", Fault::JsonContentType},
     {"not JSON", Fault::NotJson},
     {"JSON array", Fault::Array},
+    {"empty body", Fault::Empty},
     {"field of the wrong type", Fault::WrongField},
     {"past the time-out", Fault::PastTimeout},
     {"closed mid-body", Fault::Truncated},
     {"gzip that will not inflate", Fault::BadGzip},
 };
 
+// A 200 with a body that decodes to something other than an object: the transport passes it on.
+bool isUnreadable(Fault f)
+{
+    return f == Fault::Array || f == Fault::Empty;
+}
+
 bool isTransportFault(Fault f)
 {
-    return f != Fault::Array && f != Fault::WrongField;
+    return !isUnreadable(f) && f != Fault::WrongField;
 }
 
 // A reply that would pass for a success were it taken at face value: the faults must not let it.
@@ -133,6 +141,8 @@ class TestFaultMatrix : public QObject, protected ClientFixture
         bool networkMessageOnly = false;   // transport failures told as "网络异常,请检查网络" alone
         using Drive = std::function<void(TestFaultMatrix&, const std::function<void()>& arm)>;
         Drive drive;
+        // A reply that is not an object is told as one that could not be read (a consume's always is).
+        bool unreadableTold = false;
     };
 
 private:
@@ -140,9 +150,6 @@ private:
     int fileCounter = 0;
     QByteArray preferencesBefore;
 
-    RedemptionJournal& journal() { return RedemptionJournal::shared(); }
-    QList<JournalEntry> allEntries() { return journal().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1)); }
-    QString shopId() const { return demoShop[QStringLiteral("userId")].toString(); }
 
     void showRoot(int tab)
     {
@@ -156,8 +163,7 @@ private:
     template <class Screen>
     Screen* topOf(uikit::NavigationController* stack)
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) && !stack->isTransitioning(); });
-        return qobject_cast<Screen*>(stack->topViewController());
+        return topScreen<Screen>(stack);
     }
 
     bool noProgressNotice() const { return !tooles::currentHUD() && !KVWAReminderClass::currentHUD(); }
@@ -178,12 +184,7 @@ private:
     void readCode(const QString& payload)
     {
         showRoot(2);
-        const QString path = files.filePath(QStringLiteral("code-%1.png").arg(++fileCounter));
-        qrImage(DataCrypto::encipherCode(payload).toUtf8(), 6).save(path);
-        TwoDimensionalViewController* scan = root->TwoDimensionalVC.data();
-        QSignalSpy read(scan, &TwoDimensionalViewController::imageFileRead);
-        scan->readImageFile(path);
-        QVERIFY(read.wait(5000) || !read.isEmpty());
+        QVERIFY(readCodePicture(root->TwoDimensionalVC.data(), writeCodePicture(files, payload)));
     }
 
     void typeCode(const QString& text)
@@ -200,12 +201,6 @@ private:
     {
         QVERIFY2(waitAlert(tag), qPrintable(QStringLiteral("no alert with tag %1").arg(tag)));
         QVERIFY(harness::pressAlertButton(button));
-    }
-
-    void confirmBox()
-    {
-        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
-        openBox()->rightBtnClicked();
     }
 
     LoginViewController* showLogin()
@@ -354,11 +349,19 @@ private:
             {"code lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
                  arm();
                  t.readCode(t.code("platformOrder"));
-             }}},
+             }, true}},
+            {"typed code lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
+                 arm();
+                 t.typeCode(t.code("platformOrder"));
+             }, true}},
+            {"coupon lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
+                 arm();
+                 t.readCode(t.code("coupon"));
+             }, true}},
             {"get source", {"client!source", {}, false, false, false, [](T& t, const Arm& arm) {
                  arm();
                  t.readCode(t.code("platformOrder"));
-             }}},
+             }, true}},
             {"source activities", {"activity!querySourceActivity", "list", false, false, false, [](T& t, const Arm& arm) {
                  arm();
                  t.readCode(t.code("customer"));
@@ -424,6 +427,9 @@ private:
             break;
         case Fault::Array:
             sim->injectFault(endpoint, 200, text, "[" + successLookalike() + "]");
+            break;
+        case Fault::Empty:
+            sim->injectFault(endpoint, 200, text, QByteArray());
             break;
         case Fault::WrongField:
             sim->injectFault(endpoint, 200, text, wrongFieldReply(wrongField));
@@ -513,7 +519,7 @@ private slots:
         QVERIFY2(sentBefore >= 0, "the driver never reached the request");
 
         // Transport failures and refusals are always told; a consume always tells its outcome.
-        const bool owesMessage = isTransportFault(f) || (f == Fault::Array && !op.silentRefusal) || op.consume;
+        const bool owesMessage = isTransportFault(f) || (isUnreadable(f) && !op.silentRefusal) || op.consume;
         const auto settled = [&] {
             if (requestsTo(endpoint) <= sentBefore || !noProgressNotice())
                 return false;
@@ -534,14 +540,15 @@ private slots:
         QVERIFY2(noProgressNotice(), "a progress notice stayed on screen");
         const std::optional<QString> shown = shownMessage();
         // A consume answered by anything but an object, or by an error status, may have been
-        // carried out: its outcome is unknown and said so.
-        if (op.consume && (isTransportFault(f) || f == Fault::Array)) {
+        // carried out: its outcome is unknown and said so. A code check answered by anything but an
+        // object is told as a reply lost, not as a refusal without words.
+        if (op.consume && (isTransportFault(f) || isUnreadable(f))) {
             QVERIFY(shown);
             QCOMPARE(*shown, QStringLiteral("核销结果未知,请在核销记录中核对"));
-        } else if (isTransportFault(f)) {
+        } else if (isTransportFault(f) || (isUnreadable(f) && op.unreadableTold)) {
             QVERIFY(shown);
             QCOMPARE(*shown, op.networkMessageOnly ? QStringLiteral("网络异常,请检查网络") : transportMessage(f));
-        } else if (f == Fault::Array) {
+        } else if (isUnreadable(f)) {
             // Not a SUCCESS reply, and it carries no resultDesc to tell.
             if (op.silentRefusal)
                 QVERIFY2(!shown, qPrintable(*shown));

@@ -4,9 +4,12 @@
 // that are damaged or from a newer version are left alone.
 #include "AppDelegate.h"
 #include "ClientFixture.h"
+#include "CodePicture.h"
 #include "CodeViewController.h"
 #include "DataCrypto.h"
+#include "ConsumeJournal.h"
 #include "DirectConsumePost.h"
+#include "FileDialogs.h"
 #include "JournalCsv.h"
 #include "JournalTableViewCell.h"
 #include "JournalViewController.h"
@@ -24,6 +27,7 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QSqlDatabase>
@@ -123,41 +127,21 @@ private:
     QString journalPath;
     int journalCounter = 0;
 
-    RedemptionJournal& journal() { return RedemptionJournal::shared(); }
-    QString shopId() const { return demoShop[QStringLiteral("userId")].toString(); }
-    QList<JournalEntry> allEntries() { return journal().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1)); }
 
     TwoDimensionalViewController* scan() const { return root->TwoDimensionalVC.data(); }
     CodeViewController* codeEntry() const { return root->CodeVC.data(); }
 
-    QString codeFile(const QString& payload)
-    {
-        const QString path = files.filePath(QStringLiteral("code-%1.png").arg(++journalCounter));
-        qrImage(DataCrypto::encipherCode(payload).toUtf8(), 6).save(path);
-        return path;
-    }
-
     template <class Screen>
     Screen* pushedOn(uikit::NavigationController* stack)
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) != nullptr; });
-        settle();
-        return qobject_cast<Screen*>(stack->topViewController());
+        return topScreen<Screen>(stack);
     }
 
     void readFromImage(const QString& payload)
     {
         root->setSelectedIndex(2);
         settle();
-        QSignalSpy read(scan(), &TwoDimensionalViewController::imageFileRead);
-        scan()->readImageFile(codeFile(payload));
-        QVERIFY(read.wait(5000) || !read.isEmpty());
-    }
-
-    void confirmBox()
-    {
-        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
-        openBox()->rightBtnClicked();
+        QVERIFY(readCodePicture(scan(), writeCodePicture(files, payload)));
     }
 
     // Drives one consume path through its screens up to the consume being sent.
@@ -380,7 +364,7 @@ private slots:
         env.insert(QStringLiteral("KORVANE_CHILD_SERVER"), sim->root());
         env.insert(QStringLiteral("KORVANE_CHILD_JOURNAL"), journalPath);
         env.insert(QStringLiteral("KORVANE_CHILD_SHOP"), QString::fromUtf8(QJsonDocument(demoShop).toJson(QJsonDocument::Compact)));
-        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), codeFile(codes[QStringLiteral("directOrder")].toString()));
+        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), writeCodePicture(files, codes[QStringLiteral("directOrder")].toString()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -527,14 +511,14 @@ private slots:
         QCOMPARE(rows.size(), 3);
         QCOMPARE(rows[0], JournalCsv::header());
         QCOMPARE(rows[1][4], QStringLiteral("'=SUM(A1)"));   // stays text in a spreadsheet
-        QCOMPARE(rows[1][7], QStringLiteral("成功"));
-        QCOMPARE(rows[1][8], QStringLiteral("42"));
+        QCOMPARE(rows[1][6], QStringLiteral("成功"));
+        QCOMPARE(rows[1][7], QStringLiteral("42"));
         QCOMPARE(rows[2][1], shopId());
-        QCOMPARE(rows[2][2], QStringLiteral("摄像头"));
+        QCOMPARE(rows[2][2], QStringLiteral("扫码"));
         QCOMPARE(rows[2][3], QStringLiteral("平台订单"));
         QCOMPARE(rows[2][4], QStringLiteral("880000000000101"));
-        QCOMPARE(rows[2][7], QStringLiteral("拒绝"));
-        QCOMPARE(rows[2][9], awkward);
+        QCOMPARE(rows[2][6], QStringLiteral("拒绝"));
+        QCOMPARE(rows[2][8], awkward);
         for (const QStringList& row : rows)
             QCOMPARE(row.size(), JournalCsv::header().size());
 
@@ -542,6 +526,165 @@ private slots:
         harness::dismissAllAlerts();
         QVERIFY(!screen->exportTo(QStringLiteral("/nonexistent-folder/x.csv")));
         QVERIFY(harness::alertMessage().startsWith(QStringLiteral("导出失败")));
+    }
+
+    void entriesInTheCountersWords_data()
+    {
+        QTest::addColumn<QString>("via");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("service");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("viaText");
+        QTest::addColumn<QString>("serviceText");
+        QTest::newRow("camera, sauna by points") << "camera" << "account-1011" << "useOrder" << "3021" << "扫码" << "汽车桑拿";
+        QTest::newRow("scanner gun, big-car wash") << "scanner" << "account-1012" << "useOrder" << "3000" << "扫码枪"
+                                                   << "洗车(大车)";
+        QTest::newRow("picture, platform order") << "image" << "platform-order" << "useOrder" << "" << "图片"
+                                                 << "订单所购服务";
+        QTest::newRow("typed, customer code") << "typed" << "customer" << "nc!useOrder" << "12" << "串码"
+                                              << "平台服务(活动 12)";
+        QTest::newRow("not known") << "" << "" << "useOrder" << "999" << "未知" << "服务 999";
+    }
+
+    void entriesInTheCountersWords()
+    {
+        QFETCH(QString, via);
+        QFETCH(QString, kind);
+        QFETCH(QString, service);
+        QFETCH(QString, code);
+        QFETCH(QString, viaText);
+        QFETCH(QString, serviceText);
+        const QString number = QStringLiteral("1011000000000001");
+        const QString returned = QStringLiteral("99202612130528210C0001");
+        JournalEntry e = made(shopId(), QDateTime::currentDateTime(), kind, number);
+        e.origin.via = via;
+        e.service = service;
+        e.serviceCode = code;
+        const qint64 id = journal().begin(e);
+        // The platform's answer, as every consume path hands it over.
+        QVERIFY(ConsumeJournal::answered(id, QJsonObject{{"resultCode", "SUCCESS"}, {"id", "35"}, {"orderId", returned}}));
+        const JournalEntry stored = journal().entry(id);
+        QCOMPARE(stored.resultId, returned);   // the number the employee finds in the order list
+
+        JournalViewController* screen = openJournalScreen();
+        QVERIFY(screen);
+        JournalTableViewCell* cell = rowOf(screen, 0);
+        QVERIFY(cell);
+        const QString shown = cell->codeLabel->text() + cell->serviceLabel->text() + cell->detailLabel->text();
+        QCOMPARE(cell->codeLabel->text(), number);
+        QVERIFY2(cell->serviceLabel->text().contains(viaText), qPrintable(cell->serviceLabel->text()));
+        QVERIFY2(cell->serviceLabel->text().contains(serviceText), qPrintable(cell->serviceLabel->text()));
+        QCOMPARE(cell->detailLabel->text(), QStringLiteral("订单号 ") + returned);
+        for (const QString& code : {service, QStringLiteral("记录"), QStringLiteral("代码"), QStringLiteral("35")})
+            QVERIFY2(!shown.contains(code), qPrintable(shown));
+
+        // The CSV: words first, the raw values at the end.
+        const QStringList header = JournalCsv::header();
+        const QStringList row = JournalCsv::fields(stored);
+        QCOMPARE(row.size(), header.size());
+        const auto column = [&](const char* name) { return row.value(header.indexOf(QString::fromUtf8(name))); };
+        QCOMPARE(column("来源"), viaText);
+        QCOMPARE(column("服务"), serviceText);
+        QCOMPARE(column("返回单号"), returned);
+        QCOMPARE(column("说明"), QString());
+        QCOMPARE(column("接口"), service);
+        QCOMPARE(column("服务代码"), code);
+        QCOMPARE(column("来源代码"), via);
+        QCOMPARE(column("类型代码"), kind);
+        QCOMPARE(column("平台记录号"), QStringLiteral("35"));
+        QVERIFY(header.indexOf(QStringLiteral("接口")) > header.indexOf(QStringLiteral("核对时间")));
+        if (via == QLatin1String("camera"))
+            harness::screenshot(window, screenshotPath(QStringLiteral("journal-words.png")));
+    }
+
+    void journalFileIsTheOwnersOnly()
+    {
+        // A file another program left readable by all is narrowed too.
+        journal().close();
+        const QString path = files.filePath(QStringLiteral("open-to-all.sqlite"));
+        {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+                                                | QFileDevice::ReadOther));
+        QVERIFY(journal().open(path));
+        journal().begin(made(shopId(), QDateTime::currentDateTime(), QStringLiteral("coupon"), QStringLiteral("1")));
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            const QString file = path + QLatin1String(suffix);
+            if (!QFileInfo::exists(file))
+                continue;
+            QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                                                 | QFileDevice::WriteOther),
+                     QFileDevice::Permissions());
+        }
+        // A new one from scratch.
+        useNewJournal();
+        QCOMPARE(QFile::permissions(journalPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+    }
+
+    void qtDialogsSpeakChineseOverTheWindow()
+    {
+        QVERIFY2(uikit::installQtTranslations(), "qt6-translations-l10n is installed by scripts/install-deps.sh");
+        journal().begin(made(shopId(), QDateTime::currentDateTime(), QStringLiteral("coupon"), QStringLiteral("1")));
+        JournalViewController* screen = openJournalScreen();
+        QVERIFY(screen);
+        const QRect frame = window->geometry();
+        // Where each dialog was and what its buttons said; a picture of it over the window.
+        const auto look = [&](QFileDialog* dialog, const QString& picture) {
+            QStringList texts;
+            for (const QAbstractButton* b : dialog->findChildren<QAbstractButton*>())
+                if (b->isVisible() && !b->text().isEmpty())
+                    texts << b->text();
+            QImage shot = window->grab().toImage();
+            {
+                QPainter p(&shot);
+                p.fillRect(shot.rect(), QColor(0, 0, 0, 80));
+                p.drawPixmap(dialog->geometry().topLeft() - frame.topLeft(), dialog->grab());
+            }
+            shot.save(screenshotPath(picture));
+            return qMakePair(dialog->geometry(), texts);
+        };
+
+        QRect saveAt;
+        QStringList saveTexts;
+        harness::answerNextFileDialog([&](QFileDialog* dialog) {
+            std::tie(saveAt, saveTexts) = look(dialog, QStringLiteral("dialog-export.png"));
+            dialog->reject();
+        });
+        tap(screen->exportButton);
+        QVERIFY(harness::waitFor([&] { return saveAt.isValid(); }));
+        QVERIFY2(saveTexts.contains(QStringLiteral("取消")), qPrintable(saveTexts.join(QLatin1Char('|'))));
+        QVERIFY2(frame.contains(saveAt.center()), "the save dialog is placed over the client");
+        QVERIFY2(saveAt.width() <= qMax(frame.width(), 360), qPrintable(QStringLiteral("%1 wide").arg(saveAt.width())));
+        harness::dismissAllAlerts();
+
+        // The picture chooser of the scan tab, a full path typed whole into the name field.
+        screen->navigationController()->popViewController(false);
+        root->setSelectedIndex(2);
+        settle();
+        TwoDimensionalViewController* scan = root->TwoDimensionalVC;
+        QVERIFY(scan);
+        const QString picture = files.filePath(QStringLiteral("not-a-code.png"));
+        QImage blank(64, 64, QImage::Format_RGB32);
+        blank.fill(Qt::white);
+        QVERIFY(blank.save(picture));
+        QSignalSpy read(scan, &TwoDimensionalViewController::imageFileRead);
+        QRect openAt;
+        QStringList openTexts;
+        harness::answerNextFileDialog([&](QFileDialog* dialog) {
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            name->setFocus();
+            QTest::keyClicks(name, picture);
+            std::tie(openAt, openTexts) = look(dialog, QStringLiteral("dialog-picture.png"));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        QMetaObject::invokeMethod(scan, &TwoDimensionalViewController::chooseImageFile, Qt::QueuedConnection);
+        QVERIFY(harness::waitFor([&] { return read.count() == 1; }, 8000));
+        QCOMPARE(read.first().first().toBool(), false);   // opened and read: no code in it
+        QVERIFY2(openTexts.contains(QStringLiteral("取消")), qPrintable(openTexts.join(QLatin1Char('|'))));
+        QVERIFY2(frame.contains(openAt.center()), "the picture chooser is placed over the client");
+        harness::dismissAllAlerts();
     }
 
     void commandLineExport_data()

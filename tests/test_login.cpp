@@ -49,6 +49,7 @@ private:
     QJsonObject demoShop;
 
     uikit::UserDefaults& defaults() { return uikit::UserDefaults::standardUserDefaults(); }
+    int requestsTo(const QString& path) const { return int(formsSentTo(*sim, path).size()); }
 
     void storePreferences(const QVariant& username, const QVariant& password, bool remember, bool automatic)
     {
@@ -392,6 +393,61 @@ private slots:
         typeInto(login->passwordTF, QStringLiteral("123456"));
         pressLogin(login);
         QVERIFY(harness::waitFor([&] { return rootShown(); }, 8000));
+    }
+
+    void enterInTheLastFieldSignsIn_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("return") << int(Qt::Key_Return) << "123456" << true;
+        QTest::newRow("keypad enter") << int(Qt::Key_Enter) << "123456" << true;
+        QTest::newRow("refused, then typed again") << int(Qt::Key_Return) << "000000" << false;
+    }
+
+    void enterInTheLastFieldSignsIn()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, password);
+        QFETCH(bool, signedIn);
+        LoginViewController* login = start();
+        QVERIFY(login);
+        login->usernameTF->setFocus();
+        QTest::keyClicks(login->usernameTF, QStringLiteral("demo"));
+        // Enter in the account field goes on to the password.
+        QTest::keyClick(login->usernameTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        QCOMPARE(QApplication::focusWidget(), login->passwordTF);
+        QCOMPARE(requestsTo(kLoginPath), 0);
+        QTest::keyClicks(login->passwordTF, password);
+        QTest::keyClick(login->passwordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+        if (signedIn) {
+            QVERIFY(harness::waitFor([&] { return rootShown(); }, 8000));
+            QCOMPARE(requestsTo(kLoginPath), 1);
+            return;
+        }
+        QVERIFY(harness::waitFor([&] { return harness::topAlert() != nullptr; }, 8000));
+        QVERIFY(harness::pressAlertButton(0));
+        // The password field has the keys again: the right one typed over, Enter once more.
+        QTRY_COMPARE(QApplication::focusWidget(), login->passwordTF);
+        login->passwordTF->selectAll();
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("123456"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(harness::waitFor([&] { return rootShown(); }, 8000));
+    }
+
+    void enterSendsTheRecoveryForm()
+    {
+        LoginViewController* login = start();
+        QVERIFY(login);
+        typeInto(login->usernameTF, QStringLiteral("demo"));
+        FindPasswordViewController* recovery = openRecovery(login);
+        QVERIFY(recovery);
+        recovery->userNameText->setFocus();
+        QTest::keyClick(recovery->userNameText, Qt::Key_Return);
+        QCOMPARE(QApplication::focusWidget(), recovery->telephoneText);
+        QTest::keyClicks(recovery->telephoneText, demoShop.value(QStringLiteral("mobile")).toString());
+        QTest::keyClick(recovery->telephoneText, Qt::Key_Enter, Qt::KeypadModifier);
+        QVERIFY(harness::waitFor([&] { return harness::alertMessage() == QStringLiteral("短信发送成功，请耐心等候"); }, 8000));
     }
 
     void returningFromRecoveryRestoresTheFields_data()

@@ -5,9 +5,11 @@
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
 #include "OrderFormViewController.h"
+#include "OrderStatus.h"
 #include "OrderTableViewCell.h"
 #include "RefreshFooterView.h"
 #include "RefreshHeaderView.h"
+#include "Request.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
 #include "ClientFixture.h"
@@ -381,6 +383,87 @@ private slots:
         QCOMPARE(harness::alertMessage(), QStringLiteral("\n服务器异常"));
     }
 
+    // A refresh that is not applied leaves the page count matching the rows on screen, so the
+    // next pull-up asks for the page after them: no page twice, none skipped.
+    void refreshNotAppliedKeepsThePageOfTheRowsShown_data()
+    {
+        QTest::addColumn<bool>("byFilter");   // the refresh of a filter change, else a pull-down
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("rowsAfter");
+        QTest::addColumn<QString>("nextPage");
+        const QByteArray refused(R"({"resultCode":"ERROR_BUSY","resultDesc":"系统繁忙"})");
+        QTest::newRow("pull-down, HTTP 500") << false << 500 << QByteArray("{}") << 20 << "3";
+        QTest::newRow("pull-down, refused") << false << 200 << refused << 20 << "3";
+        QTest::newRow("filter, HTTP 500") << true << 500 << QByteArray("{}") << 0 << "1";
+        QTest::newRow("filter, refused") << true << 200 << refused << 0 << "1";
+    }
+
+    void refreshNotAppliedKeepsThePageOfTheRowsShown()
+    {
+        QFETCH(bool, byFilter);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, rowsAfter);
+        QFETCH(QString, nextPage);
+        const QList<QJsonObject> firstPage = list()->DataSource;
+        loadMore();
+        QCOMPARE(list()->DataSource.size(), 20);
+
+        sim->injectFault(kListPath, status, QStringLiteral("text/plain"), body);
+        if (byFilter)
+            chooseFilter(list()->OrderBtn, 0);   // 全部订单 again: the same orders
+        else
+            pullDown();
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == 3 && listIdle(); }));
+        harness::dismissAllAlerts();
+        QCOMPARE(list()->DataSource.size(), rowsAfter);
+
+        loadMore();
+        QCOMPARE(listRequests().last()[QStringLiteral("page")].toString(), nextPage);
+        QSet<QString> numbers;
+        for (const QJsonObject& o : list()->DataSource)
+            numbers.insert(o.value(QStringLiteral("orderId")).toString());
+        QCOMPARE(numbers.size(), list()->DataSource.size());
+        if (byFilter)
+            QCOMPARE(list()->DataSource, firstPage);
+        else
+            QVERIFY(list()->DataSource.size() > 20);
+    }
+
+    void refreshWithoutOrdersEmptiesTheList()
+    {
+        sim->injectFault(kListPath, 200, QStringLiteral("text/plain"),
+                         R"({"resultCode":"SUCCESS","resultDesc":"查询成功"})");
+        pullDown();
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == 2 && listIdle(); }));
+        QVERIFY(list()->DataSource.isEmpty());
+        QCOMPARE(list()->tableView->numberOfRowsInSection(0), 0);
+        QCOMPARE(harness::alertCount(), 0);
+    }
+
+    void pullUpDuringARefreshIsNotSent()
+    {
+        sim->injectFault(kListPath, 0, QString(), {}, 800);
+        pullDown();
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == 2; }));
+        // The footer is pulled while page 1 is still on its way.
+        uikit::TableView* t = list()->tableView;
+        const qreal end = qMax<qreal>(0, t->contentSize().height() - t->height());
+        t->dragTo(QPointF(0, end));
+        t->dragBy(-160);
+        t->endDragging();
+        QVERIFY(t->isFooterRefreshing());
+        QVERIFY(waitIdle());
+        harness::spin(200);
+        QCOMPARE(listRequests().size(), 2);
+        QCOMPARE(list()->DataSource.size(), 10);
+        QCOMPARE(list()->pagenum, qint64(1));
+        loadMore();
+        QCOMPARE(listRequests().last()[QStringLiteral("page")].toString(), QStringLiteral("2"));
+        QCOMPARE(list()->DataSource.size(), 20);
+    }
+
     void replyToAnOldFilterIsNotShown_data()
     {
         QTest::addColumn<bool>("loadingMore");   // the late reply is a next page, else a refresh
@@ -487,6 +570,28 @@ private slots:
         QCOMPARE(ordersStack()->topViewController(), list());
         QCOMPARE(listRequests().size(), sent);
         QVERIFY(rowOf(kPending) >= 0);
+    }
+
+    // Every value of the reply in its own label: distinct values, so a swap of two shows.
+    void detailsShowEachFieldInItsLabel()
+    {
+        const QJsonObject reply{{"resultCode", "SUCCESS"},     {"status", 3},
+                                {"activityName", "精致洗车"},  {"relaMerchant", "栎桥洗车中心"},
+                                {"userName", "139****0001"},   {"createTime", "2026-11-30 08:15:00"},
+                                {"useTime", "2026-12-02 14:00:00"}, {"remark", "车在地库B2"},
+                                {"price", "99"}};
+        sim->injectFault(kDetailPath, 200, QStringLiteral("text/plain"), json(reply));
+        OrderDetailsViewController* details = openDetails(QStringLiteral("880000000000777"), QStringLiteral("待服务"));
+        QVERIFY(harness::waitFor([&] { return !details->Remarks->text().isEmpty(); }));
+        const QList<QPair<QLabel*, QString>> shown{
+            {details->OrderNum, "880000000000777"},          {details->OrderStatus, "待服务"},
+            {details->ServiceItems, "精致洗车"},             {details->ServiceProviders, "栎桥洗车中心"},
+            {details->Price, "协议价"},                      {details->subscribePerson, "139****0001"},
+            {details->orderTime, "2026-11-30 08:15:00"},     {details->appointmentTime, "2026-12-02 14:00:00"},
+            {details->Remarks, "车在地库B2"},
+        };
+        for (const auto& [label, text] : shown)
+            QCOMPARE(label->text(), text);
     }
 
     void decisionButtonsComeFromTheOpener_data()
@@ -653,6 +758,126 @@ private slots:
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }, 3000));
         QCOMPARE(harness::alertMessage(), QStringLiteral("预约已确认"));
         QCOMPARE(orderStatusInStore(kPending), QStringLiteral("3|希望上午到店"));
+    }
+
+    void listRefreshesOnceAfterAnAction_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("filter");        // entry of the order-type sheet chosen first
+        QTest::addColumn<QString>("order");
+        QTest::addColumn<QString>("staleText");  // the status the row must no longer show
+        QTest::addColumn<int>("requests");       // list requests on coming back
+        QTest::newRow("confirm") << "confirm" << 1 << kPending << "待预约确认" << 1;
+        QTest::newRow("refuse") << "refuse" << 1 << kPending << "待预约确认" << 1;
+        QTest::newRow("refused by the platform") << "confirm-stale" << 0 << kNotPending << "" << 1;
+        QTest::newRow("consume on another tab") << "consume" << 0 << kNotPending << "待服务" << 1;
+        QTest::newRow("only looked") << "look" << 1 << kPending << "" << 0;
+        QTest::newRow("another tab, nothing done") << "tab" << 0 << kNotPending << "" << 0;
+    }
+
+    void listRefreshesOnceAfterAnAction()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, filter);
+        QFETCH(QString, order);
+        QFETCH(QString, staleText);
+        QFETCH(int, requests);
+        if (filter != 0) {
+            chooseFilter(list()->OrderBtn, filter);
+            QVERIFY(waitIdle());
+        }
+        const QJsonObject filterSent = listRequests().last();
+        const int before = listRequests().size();
+
+        if (action == QLatin1String("consume") || action == QLatin1String("tab")) {
+            root->setSelectedIndex(3);
+            settle();
+            if (action == QLatin1String("consume")) {
+                bool answered = false;
+                Request().post_httpUserOrderWithOrderId(
+                    order, QString(), [&](QNetworkReply*, const QJsonValue&) { answered = true; },
+                    [&](QNetworkReply*, const RequestError&) { answered = true; });
+                QVERIFY(harness::waitFor([&] { return answered; }));
+                QCOMPARE(orderStatusInStore(order).section(QLatin1Char('|'), 0, 0), QStringLiteral("5"));
+            }
+            harness::spin(100);
+            QCOMPARE(listRequests().size(), before);   // nothing asked while the list is away
+            root->setSelectedIndex(0);
+            settle();
+        } else {
+            OrderDetailsViewController* details = openDetails(order, QStringLiteral("待预约确认"));
+            QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
+            if (action == QLatin1String("look")) {
+                ordersStack()->popViewController(true);
+            } else {
+                const bool refuse = action == QLatin1String("refuse");
+                tap(buttonWithTag(details->view(), refuse ? OrderDetailsViewController::RefuseBtnTag
+                                                          : OrderDetailsViewController::ConfirmBtnTag));
+                if (refuse)
+                    typeInto(harness::topAlert()->textFieldAtIndex(0), QStringLiteral("今天满了"));
+                QVERIFY(harness::pressAlertButton(1));
+                if (action == QLatin1String("confirm-stale")) {
+                    // "该订单不是待预约确认状态": the list was out of date, so it is asked again.
+                    QVERIFY(harness::waitFor([] { return harness::topAlert() && !harness::alertMessage().isEmpty(); }));
+                    harness::dismissAllAlerts();
+                    ordersStack()->popViewController(true);
+                } else {
+                    QVERIFY(waitAlert(OrderDetailsViewController::DecidedAlertTag));
+                    QVERIFY(harness::pressAlertButton(0));   // goes back to the list
+                }
+            }
+            settle();
+        }
+        QCOMPARE(ordersStack()->topViewController(), list());
+        QVERIFY(harness::waitFor([&] { return listRequests().size() == before + requests && listIdle(); }));
+        harness::spin(300);
+        QCOMPARE(listRequests().size(), before + requests);   // once, not on every appearance
+        const QJsonObject sent = listRequests().last();
+        QCOMPARE(sent[QStringLiteral("orderType")], filterSent[QStringLiteral("orderType")]);
+        QCOMPARE(sent[QStringLiteral("querydate")], filterSent[QStringLiteral("querydate")]);
+        QCOMPARE(sent[QStringLiteral("page")].toString(), QStringLiteral("1"));
+        if (!staleText.isEmpty()) {
+            const int row = rowOf(order);
+            if (row >= 0)
+                QVERIFY(OrderStatus::textFor(list()->DataSource.at(row).value(QStringLiteral("orderStatus")))
+                        != staleText);
+        }
+        // A second return with nothing done since asks nothing.
+        root->setSelectedIndex(1);
+        settle();
+        root->setSelectedIndex(0);
+        settle();
+        harness::spin(200);
+        QCOMPARE(listRequests().size(), before + requests);
+    }
+
+    void emptyListSaysSo()
+    {
+        auto* empty = list()->view()->findChild<QLabel*>(QStringLiteral("emptyOrders"));
+        QVERIFY(empty);
+        QVERIFY(!empty->isVisible());
+        sim->injectFault(kListPath, 200, QStringLiteral("text/plain"), json(listReply({})));
+        pullDown();
+        QVERIFY(harness::waitFor([&] { return list()->DataSource.isEmpty() && listIdle(); }));
+        QVERIFY(empty->isVisible());
+        QCOMPARE(empty->text(), QStringLiteral("暂无订单"));
+        harness::screenshot(window, screenshotPath(QStringLiteral("orders-empty.png")));
+        pullDown();
+        QVERIFY(harness::waitFor([&] { return !list()->DataSource.isEmpty() && listIdle(); }));
+        QVERIFY(!empty->isVisible());
+    }
+
+    void arrowsMoveInTheListAsSoonAsItAppears()
+    {
+        // Another tab first, then back: no click, no Tab.
+        root->setSelectedIndex(4);
+        settle();
+        root->setSelectedIndex(0);
+        settle();
+        QTRY_VERIFY(list()->tableView->hasFocus());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(list()->tableView->indexPathForSelectedRow().row, 1);
     }
 
     void tenThousandRowsBuildOnlyWhatIsInView()

@@ -30,6 +30,39 @@ for file in usr/bin/korvane-merchant usr/bin/korvane-platform-sim usr/bin/korvan
             usr/share/icons/hicolor/256x256/apps/korvane-merchant.png; do
   [ -f "$root/$file" ] || check "the package lacks /$file"
 done
+for file in usr/share/doc/korvane-merchant/copyright usr/share/doc/korvane-merchant/changelog.gz \
+            usr/share/metainfo/korvane-merchant.metainfo.xml; do
+  [ -f "$root/$file" ] || check "the package lacks /$file"
+done
+if command -v help2man >/dev/null; then
+  for program in korvane-merchant korvane-platform-sim korvane-code; do
+    page=$root/usr/share/man/man1/$program.1.gz
+    [ -f "$page" ] || check "the package lacks the manual page of $program"
+    zcat "$page" | grep -q '^\.SH DESCRIPTION' || check "the manual page of $program has no description"
+    if zcat "$page" | grep -q '??'; then check "the manual page of $program lost its Chinese text"; fi
+  done
+  zcat "$root/usr/share/man/man1/korvane-merchant.1.gz" | grep -q 'korvane.\{0,2\}merchant\.conf' ||
+    check "the client's manual page does not name the system-wide file"
+fi
+# One product name: the desktop entry says what the window title says.
+grep -qx 'Name\[zh_CN\]=Korvane 商户' "$root/usr/share/applications/korvane-merchant.desktop" ||
+  check "the desktop entry's Chinese name is not the window's"
+# Debian's and the desktops' own checkers, where they are installed.
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$root/usr/share/applications/korvane-merchant.desktop" ||
+    check "desktop-file-validate refuses the desktop entry"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net "$root/usr/share/metainfo/korvane-merchant.metainfo.xml" >"$work/appstream.txt" 2>&1 ||
+    { cat "$work/appstream.txt" >&2; check "appstreamcli refuses the metainfo file"; }
+fi
+if command -v lintian >/dev/null; then
+  # Errors and warnings fail; information and pedantic notes do not.
+  lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
+  if grep -E '^[EW]: ' "$work/lintian.txt" >&2; then
+    check "lintian reports errors or warnings on $(basename "$deb")"
+  fi
+fi
 grep -qx 'Exec=korvane-merchant' "$root/usr/share/applications/korvane-merchant.desktop" ||
   check "the desktop entry does not start korvane-merchant"
 grep -qx 'Icon=korvane-merchant' "$root/usr/share/applications/korvane-merchant.desktop" ||

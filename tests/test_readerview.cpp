@@ -79,14 +79,24 @@ public:
     std::function<void(ZBarReaderView *)> onRead;
 };
 
-// A reader view of the scan tab's size, shown, fed by a synthetic camera that films `text`, and
-// reporting to a recording delegate.
+// The picture with every colour turned over: light modules on a dark ground, as a phone in dark
+// mode shows a code.
+QImage inverted(QImage picture)
+{
+    picture.invertPixels();
+    return picture;
+}
+
+// A reader view of the scan tab's size, shown, fed by a synthetic camera that films `text` (light
+// on dark with `lightOnDark`), and reporting to a recording delegate.
 struct ShownReader
 {
     explicit ShownReader(const QByteArray &text = "KORVANE-READER",
                          QVideoFrameFormat::PixelFormat format = QVideoFrameFormat::Format_Invalid,
-                         int framesPerSecond = 30, QSize frameSize = QSize(640, 480))
-        : source(new SyntheticFrameSource({cameraPicture(text, frameSize)}, framesPerSecond))
+                         int framesPerSecond = 30, QSize frameSize = QSize(640, 480), bool lightOnDark = false)
+        : source(new SyntheticFrameSource(
+              {lightOnDark ? inverted(cameraPicture(text, frameSize)) : cameraPicture(text, frameSize)},
+              framesPerSecond))
     {
         view.resize(kViewSize);
         view.show();
@@ -176,15 +186,18 @@ void TestReaderView::readsCodeOnceOnMainThread_data()
 {
     using F = QVideoFrameFormat;
     QTest::addColumn<int>("format");
-    QTest::newRow("images") << int(F::Format_Invalid);
-    QTest::newRow("NV12 camera frames") << int(F::Format_NV12);
-    QTest::newRow("YUYV camera frames") << int(F::Format_YUYV);
+    QTest::addColumn<bool>("lightOnDark");
+    QTest::newRow("images") << int(F::Format_Invalid) << false;
+    QTest::newRow("NV12 camera frames") << int(F::Format_NV12) << false;
+    QTest::newRow("YUYV camera frames") << int(F::Format_YUYV) << false;
+    QTest::newRow("NV12 camera frames, light on dark") << int(F::Format_NV12) << true;
 }
 
 void TestReaderView::readsCodeOnceOnMainThread()
 {
     QFETCH(int, format);
-    ShownReader reader("KORVANE-READER", QVideoFrameFormat::PixelFormat(format));
+    QFETCH(bool, lightOnDark);
+    ShownReader reader("KORVANE-READER", QVideoFrameFormat::PixelFormat(format), 30, QSize(640, 480), lightOnDark);
     QVERIFY(reader.formatTaken);
     ZBarReaderView &view = reader.view;
     RecordingDelegate &delegate = reader.delegate;

@@ -168,19 +168,39 @@ private slots:
         QCOMPARE(plainText(screen->firstLabel), QStringLiteral("您的账户目前余额为:500点"));
     }
 
+    // The series table whole: each of the eight services of both series, its price shown under
+    // it, its code sent, its price taken from the account.
     void serviceCodes_data()
     {
         QTest::addColumn<QString>("account");
         QTest::addColumn<int>("tag");
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("shown");
         QTest::addColumn<qint64>("price");   // hundredths of a point
-        QTest::newRow("1011 sauna small") << "account1011" << 102 << "汽车桑拿(小车)" << "3021" << qint64(11800);
-        QTest::newRow("1011 sauna big") << "account1011" << 106 << "汽车桑拿(大车)" << "3021" << qint64(11800);
-        QTest::newRow("1012 ozone small") << "account1012" << 102 << "臭氧杀菌(小车)" << "4102" << qint64(11800);
-        QTest::newRow("1012 ozone big") << "account1012" << 106 << "臭氧杀菌(大车)" << "4102" << qint64(11800);
-        QTest::newRow("1011 wash small") << "account1011" << 101 << "洗车(小车)" << "81" << qint64(3050);
-        QTest::newRow("1012 wax big") << "account1012" << 107 << "普通打蜡(大车)" << "3020" << qint64(14500);
+        struct Row { const char* service1011; const char* service1012; const char* code1011; const char* code1012;
+                     qint64 price1011; qint64 price1012; };
+        const Row rows[] = {
+            {"洗车(小车)", "洗车(小车)", "81", "81", 3050, 3300},
+            {"汽车桑拿(小车)", "臭氧杀菌(小车)", "3021", "4102", 11800, 11800},
+            {"普通打蜡(小车)", "普通打蜡(小车)", "82", "82", 9500, 12500},
+            {"机器抛光(小车)", "机器抛光(小车)", "3023", "3023", 33800, 33800},
+            {"洗车(大车)", "洗车(大车)", "3000", "3000", 3800, 4000},
+            {"汽车桑拿(大车)", "臭氧杀菌(大车)", "3021", "4102", 11800, 11800},
+            {"普通打蜡(大车)", "普通打蜡(大车)", "3020", "3020", 11500, 14500},
+            {"机器抛光(大车)", "机器抛光(大车)", "3024", "3024", 42800, 42800},
+        };
+        const auto shown = [](qint64 cents) {
+            return QStringLiteral("%1.%2 点").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+        };
+        for (int i = 0; i < 8; ++i) {
+            const Row& r = rows[i];
+            const int tag = SelectServiceViewController::FirstServiceTag + i;
+            QTest::addRow("1011 %s", r.service1011) << "account1011" << tag << QString::fromUtf8(r.service1011)
+                                                    << r.code1011 << shown(r.price1011) << r.price1011;
+            QTest::addRow("1012 %s", r.service1012) << "account1012" << tag << QString::fromUtf8(r.service1012)
+                                                    << r.code1012 << shown(r.price1012) << r.price1012;
+        }
     }
 
     void serviceCodes()
@@ -189,11 +209,16 @@ private slots:
         QFETCH(int, tag);
         QFETCH(QString, service);
         QFETCH(QString, code);
+        QFETCH(QString, shown);
         QFETCH(qint64, price);
         const QString number = codes[account].toString();
         const qint64 before = balanceCents(number);
         SelectServiceViewController* screen = openAccount(number);
         QVERIFY(screen);
+        const QList<QLabel*> priceLabels{screen->xiche_samll, screen->sangna_small, screen->dala_small,
+                                         screen->paoguang_small, screen->xiche_big, screen->sangna_big,
+                                         screen->dala_big, screen->paoguang_big};
+        QCOMPARE(plainText(priceLabels.at(tag - SelectServiceViewController::FirstServiceTag)), shown);
         tap(buttonWithTag(screen->view(), tag));
         confirmBox(service);
         QVERIFY(waitAlert(SelectServiceViewController::ConsumedAlertTag));
@@ -237,9 +262,8 @@ private slots:
         QTest::addColumn<QString>("account");
         QTest::addColumn<int>("alertTag");
         QTest::addColumn<int>("button");
-        QTest::addColumn<bool>("goesBack");
-        QTest::newRow("consumed, 否") << "account1011" << int(SelectServiceViewController::ConsumedAlertTag) << 0 << true;
-        QTest::newRow("no balance: refused") << "account1011Empty" << int(SelectServiceViewController::ConsumeRefusedAlertTag) << 0 << true;
+        QTest::newRow("consumed, 否") << "account1011" << int(SelectServiceViewController::ConsumedAlertTag) << 0;
+        QTest::newRow("no balance: refused") << "account1011Empty" << int(SelectServiceViewController::ConsumeRefusedAlertTag) << 0;
     }
 
     void outcomesThatGoBack()
@@ -247,7 +271,6 @@ private slots:
         QFETCH(QString, account);
         QFETCH(int, alertTag);
         QFETCH(int, button);
-        QFETCH(bool, goesBack);
         QPointer<SelectServiceViewController> screen = openAccount(codes[account].toString());
         tap(buttonWithTag(screen->view(), 101));
         confirmBox(QStringLiteral("洗车(小车)"));
@@ -259,9 +282,9 @@ private slots:
         QVERIFY(harness::pressAlertButton(button));
         harness::spin(200);
         QCOMPARE(stack()->topViewController(), screen.data());   // not before half a second
-        QVERIFY(harness::waitFor([&] { return (stack()->topViewController() != screen.data()) == goesBack; }));
+        QVERIFY(harness::waitFor([&] { return stack()->topViewController() != screen.data(); }));
         settle();
-        QCOMPARE(stack()->viewControllers().size(), goesBack ? 1 : 2);
+        QCOMPARE(stack()->viewControllers().size(), 1);
     }
 
     void refusedBalanceStays()
@@ -503,6 +526,36 @@ private slots:
                 QCOMPARE(cell->bgImageView->imageURL().toString(), record[QStringLiteral("imagePath")].toString());
             }
         }
+    }
+
+    void pricesShowWhole_data()
+    {
+        QTest::addColumn<QString>("price");
+        QTest::newRow("one digit") << "8";
+        QTest::newRow("four digits") << "1280";
+        QTest::newRow("with decimals") << "118.00";
+        QTest::newRow("nine characters") << "123456.50";
+    }
+
+    void pricesShowWhole()
+    {
+        QFETCH(QString, price);
+        const QString image = sim->root() + QStringLiteral("/sim/images/wash_big.png");
+        QJsonObject record = serviceRecord("3000", "1", 0, image);
+        record[QStringLiteral("activityName")] = QStringLiteral("普通打蜡(大车)");
+        record[QStringLiteral("usePrice")] = price;
+        sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
+                         QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"list", QJsonArray{record}}}).toJson());
+        KVWASelectServiceAViewController* screen = openCustomer();
+        QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
+        KVWAServiceCell* cell = tile(screen, {0, 0});
+        QVERIFY(cell);
+        QCOMPARE(plainText(cell->rightLabel), price + QStringLiteral(" 点"));
+        // As wide as its whole text, inside the tile, clear of the name.
+        QTRY_VERIFY(cell->rightLabel->width() >= cell->rightLabel->sizeHint().width());
+        QVERIFY(cell->rect().contains(cell->rightLabel->geometry()));
+        QVERIFY(cell->leftLabel->geometry().right() < cell->rightLabel->geometry().left());
+        QVERIFY(cell->leftLabel->width() > 0);
     }
 
     void onlyBigCarsMakeOneSection()
@@ -756,7 +809,7 @@ private slots:
         KVWASelectServiceAViewController* screen = openCustomer();
         QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:0.00点"));
         QVERIFY(harness::waitFor([&] { return !screen->balance.isEmpty(); }));
-        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance);
+        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
         QCOMPARE(screen->balance, QStringLiteral("260"));
         QCOMPARE(lastForm(kGjAccount)[QStringLiteral("userName")].toString(), screen->userName);
     }
@@ -825,11 +878,27 @@ private slots:
         QVERIFY(details);
         QCOMPARE(details->orderID, screen->orderId);
         QCOMPARE(details->id_, screen->mainId);
-        // Back again: the grid is as it was and another tile can be taken.
+        // Back again: the grid is as it was and another tile can be taken; the balance is asked
+        // again (the consume spent some), once.
+        const int balanceAsked = requestsTo(kGjAccount);
+        QCOMPARE(screen->balance, QStringLiteral("260"));
+        // The platform takes the points off (the simulator's entitlements keep the balance, so the
+        // test does it for the platform).
+        sim::Store& store = sim->server().store();
+        store.transaction([&] {
+            store.prepare("UPDATE customers SET balance_cents = balance_cents - 3800 WHERE user_name = ?")
+                .bind(1, screen->userName.toStdString())
+                .run();
+            return 0;
+        });
         stack()->popViewController(false);
         settle();
         QCOMPARE(stack()->topViewController(), screen);
         QVERIFY(!screen->dataSource.isEmpty());
+        QVERIFY(harness::waitFor([&] { return requestsTo(kGjAccount) == balanceAsked + 1 && screen->balance == QStringLiteral("222"); }));
+        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
+        harness::spin(200);
+        QCOMPARE(requestsTo(kGjAccount), balanceAsked + 1);
     }
 
     void refusedConsumeKeepsTheScreen()
@@ -863,7 +932,9 @@ private slots:
 
     void samePictureFetchedOnceForEightTiles()
     {
-        const QString image = sim->root() + QStringLiteral("/sim/images/wax_small.png");
+        // A query of its own, so no picture cached by an earlier case can stand in for the fetch.
+        const QString image = sim->root() + QStringLiteral("/sim/images/wax_small.png?case=")
+                              + QString::number(QDateTime::currentMSecsSinceEpoch());
         QJsonArray list;
         for (int i = 0; i < 8; ++i)
             list.append(serviceRecord(QString::number(81 + i), "0", 0, image));
@@ -874,8 +945,11 @@ private slots:
         QVERIFY(harness::waitFor([&] { return loaded() && screen->dataSource.value(0).size() == 8; }));
         for (int r = 0; r < 8; ++r)
             QVERIFY(tile(screen, {0, r}));
-        harness::spin(500);
-        QVERIFY(requestsTo(QStringLiteral("/sim/images/wax_small.png")) <= 1);
+        QTRY_COMPARE(requestsTo(QStringLiteral("/sim/images/wax_small.png")), 1);
+        QTRY_VERIFY(tile(screen, {0, 7})->bgImageView->image().cacheKey()
+                    != uikit::imageNamed(QStringLiteral("Consume_XC")).cacheKey());
+        harness::spin(300);
+        QCOMPARE(requestsTo(QStringLiteral("/sim/images/wax_small.png")), 1);
     }
 
     void screenshots()

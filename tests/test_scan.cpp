@@ -76,9 +76,7 @@ private:
     template <class Screen>
     Screen* pushed()
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack()->topViewController()) != nullptr; });
-        settle();
-        return qobject_cast<Screen*>(stack()->topViewController());
+        return topScreen<Screen>(stack());
     }
 
 
@@ -416,6 +414,72 @@ private slots:
         QVERIFY(!scan()->zBarReaderView->isRunning());
         QVERIFY(harness::pressAlertButton(0));
         QVERIFY(harness::waitFor([&] { return scan()->zBarReaderView->isRunning(); }, 2000));
+    }
+
+    // Every answer that ends a redemption lets the next code be read once it is answered.
+    void answersThatLetTheNextCodeBeScanned_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("path");      // where a fault is set; empty: none
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("confirmTag");    // a confirmation answered "确认" first; 0: none
+        QTest::addColumn<QString>("message");   // the alert then answered with its first button
+        QTest::addColumn<QString>("consume");   // the consume path that must not be asked; empty: any
+
+        const QString source = QStringLiteral("/KorvaneAutoPlatform/client!source");
+        const QByteArray refused(R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不可用"})");
+        const QByteArray consumed = QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"status", 5}}).toJson();
+        const int coupon = TwoDimensionalViewController::ConfirmCouponAlertTag;
+        const int direct = TwoDimensionalViewController::ConfirmDirectOrderAlertTag;
+        QTest::newRow("coupon of an order that may not be used") << "coupon" << kDetail << 200 << consumed << 0
+                                                                << "无效的订单" << kGjUseOrder;
+        QTest::newRow("coupon check refused") << "coupon" << kDetail << 200 << refused << 0 << "订单不可用"
+                                              << kGjUseOrder;
+        QTest::newRow("coupon consume refused") << "coupon" << kGjUseOrder << 200 << refused << coupon << "订单不可用"
+                                                << QString();
+        QTest::newRow("coupon consume failed") << "coupon" << kGjUseOrder << 500 << QByteArray("{}") << coupon
+                                               << "\n服务器异常" << QString();
+        QTest::newRow("取消 on a coupon (100)") << "coupon" << QString() << 0 << QByteArray() << 0 << "确认使用优惠券"
+                                               << kGjUseOrder;
+        QTest::newRow("取消 on a checked order (20)") << "platformOrder" << QString() << 0 << QByteArray() << 0
+                                                     << "确认使用订单?" << kUseOrder;
+        QTest::newRow("取消 on a direct order (25)") << "directOrder" << QString() << 0 << QByteArray() << 0
+                                                    << "确认使用订单?" << kUseOrder;
+        QTest::newRow("get-source refused") << "platformOrder" << source << 200 << refused << 0 << "订单不可用"
+                                            << kUseOrder;
+        QTest::newRow("order check failed") << "platformOrder" << kDetail << 500 << QByteArray("{}") << 0
+                                            << "\n服务器异常" << kUseOrder;
+        QTest::newRow("direct consume refused") << "directOrder" << kUseOrder << 200 << refused << direct
+                                                << "订单不可用" << QString();
+    }
+
+    void answersThatLetTheNextCodeBeScanned()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, path);
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, confirmTag);
+        QFETCH(QString, message);
+        QFETCH(QString, consume);
+        if (!path.isEmpty())
+            sim->injectFault(path, status, QStringLiteral("text/plain"), body);
+        showCode(codes[code].toString());
+        if (confirmTag) {
+            QVERIFY(waitAlert(confirmTag));
+            QVERIFY(harness::pressAlertButton(1));
+        }
+        QVERIFY(harness::waitFor([&] { return harness::topAlert() && harness::alertMessage() == message; }));
+        QVERIFY(!scan()->zBarReaderView->isRunning());
+        QVERIFY(harness::pressAlertButton(0));
+        QCOMPARE(harness::alertCount(), 0);
+        QVERIFY(harness::waitFor([&] { return scan()->zBarReaderView->isRunning(); }, 2000));
+        if (!consume.isEmpty())
+            QCOMPARE(requestsTo(consume), 0);
+        // And the next code is read.
+        showCode(codes[QStringLiteral("directOrder")].toString());
+        QVERIFY(waitAlert(TwoDimensionalViewController::ConfirmDirectOrderAlertTag));
     }
 
     void platformOrderConsumed()

@@ -7,16 +7,23 @@
 #include "BaseNavViewController.h"
 #include "BasicViewController.h"
 #include "CameraAuthorization.h"
+#include "CodeViewController.h"
 #include "DataModel.h"
+#include "DeploymentConfig.h"
+#include "FileFaults.h"
+#include "FirstPaintReport.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
+#include "OrderFormViewController.h"
 #include "ProgressOverlay.h"
 #include "Resources.h"
 #include "RootViewController.h"
 #include "ScreenshotRecorder.h"
 #include "ServerConfig.h"
+#include "SetUpViewController.h"
 #include "ShellTestHelpers.h"
 #include "SimFixture.h"
+#include "StatisticsViewController.h"
 #include "TwoDimensionalViewController.h"
 #include "UiHarness.h"
 #include "UserDefaults.h"
@@ -32,8 +39,13 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QSettings>
+
+#include <sys/stat.h>
 
 #include <memory>
 
@@ -171,8 +183,11 @@ private slots:
         QTest::newRow("reply without resultCode") << true << demo << good << 200
                                                   << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << whole
                                                   << true << "login" << true << false << QString() << QString();
+        // No object is no answer about the account, as an array is not: the credentials stay.
         QTest::newRow("empty body") << true << demo << good << 200 << QByteArray() << whole << true << "login"
-                                    << true << false << QString() << QString();
+                                    << true << true << QString() << QString();
+        QTest::newRow("JSON array") << true << demo << good << 200 << QByteArray(R"([{"resultCode":"SUCCESS"}])")
+                                    << whole << true << "login" << true << true << QString() << QString();
         QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << whole << true
                                            << "login" << true << true << QStringLiteral("\n服务器异常") << QString();
         // Damaged replies are transport failures: the stored credentials may still be good.
@@ -297,6 +312,54 @@ private slots:
         QVERIFY(qobject_cast<TwoDimensionalViewController*>(
             qobject_cast<BaseNavViewController*>(tabs.at(2))->topViewController()));
         QCOMPARE(root->tabBar()->backgroundColor(), QColor(Qt::black));
+    }
+
+    // A tab's screen is set up when the tab first shows, so a sign-in asks only for what the
+    // orders tab shows, and the statistics tab asks for its activities when first opened, once.
+    void tabScreensLoadWhenFirstShown()
+    {
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(demoShop.value(QStringLiteral("account")), QStringLiteral("username"));
+        defaults.setObject(demoShop.value(QStringLiteral("password")), QStringLiteral("password"));
+        defaults.setBool(true, QStringLiteral("RememberPassword"));
+        defaults.setBool(true, QStringLiteral("AutomaticLogin"));
+        uikit::CameraAuthorization::setOverride({false, Status::Denied, true});
+
+        uikit::Window* window = launch();
+        QVERIFY(harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); }, 8000));
+        auto* root = qobject_cast<RootViewController*>(window->rootViewController());
+        const QString orderList = QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder");
+        const QString activityList = QStringLiteral("/KorvaneAutoPlatform/activity!activityListQuery");
+        const auto paths = [&] {
+            QStringList sent;
+            for (const QJsonValue& request : sim->requests())
+                sent << request[QStringLiteral("path")].toString();
+            return sent;
+        };
+        QVERIFY(harness::waitFor([&] { return paths().contains(orderList); }));
+        harness::spin(300);
+        QCOMPARE(paths(), QStringList({kLoginPath, orderList}));
+        QVERIFY(root->OrderFormVC->isViewLoaded());
+        const QList<uikit::ViewController*> others{root->StatisticsVC, root->TwoDimensionalVC, root->CodeVC,
+                                                   root->SetUpVC};
+        for (uikit::ViewController* screen : others)
+            QVERIFY2(!screen->isViewLoaded(), screen->metaObject()->className());
+
+        for (int tab : {1, 0, 1, 4, 1}) {
+            tapTab(root, tab);
+            QCOMPARE(root->selectedIndex(), tab);
+        }
+        QVERIFY(harness::waitFor([&] { return paths().count(activityList) == 1; }));
+        harness::spin(300);
+        QCOMPARE(paths().count(activityList), 1);
+        QCOMPARE(paths().count(orderList), 1);
+        QCOMPARE(paths().size(), 3);
+        QVERIFY(root->StatisticsVC->isViewLoaded() && root->SetUpVC->isViewLoaded());
+        QVERIFY(!root->TwoDimensionalVC->isViewLoaded() && !root->CodeVC->isViewLoaded());
+        QCOMPARE(root->StatisticsVC->view()->parentWidget(),
+                 root->StatisticsVC->navigationController()->contentView());
+        QVERIFY(root->StatisticsVC->view()->isVisible());
+        QVERIFY(!root->SetUpVC->view()->isVisible());
     }
 
     void rootStartsOnTheOrdersTab()
@@ -497,6 +560,10 @@ private slots:
         QTest::newRow("ftp server") << QStringList{"--server", "ftp://h"} << QString() << QSize() << false;
         QTest::newRow("screen not WxH") << QStringList{"--screen", "320"} << QString() << QSize() << false;
         QTest::newRow("screen too small") << QStringList{"--screen", "10x10"} << QString() << QSize() << false;
+        for (const char *decoder : {"auto", "zbar", "zxing"})
+            QTest::addRow("decoder %s", decoder) << QStringList{"--decoder", decoder} << QString() << QSize(320, 568)
+                                                 << true;
+        QTest::newRow("unknown decoder") << QStringList{"--decoder", "quirc"} << QString() << QSize() << false;
         QTest::newRow("unknown option") << QStringList{"--colour", "red"} << QString() << QSize() << false;
         QTest::newRow("stray argument") << QStringList{"demo"} << QString() << QSize() << false;
     }
@@ -512,6 +579,36 @@ private slots:
         if (ok) {
             QCOMPARE(options.server, server);
             QCOMPARE(options.screen, screen);
+        }
+    }
+
+    void pollAndZoomOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("poll");
+        QTest::addColumn<int>("zoom");   // -1: refused
+
+        QTest::newRow("defaults") << QStringList() << 60 << 0;
+        QTest::newRow("poll every 5 s, zoom 150") << QStringList{"--appointment-poll", "5", "--zoom", "150"} << 5 << 150;
+        QTest::newRow("polling off") << QStringList{"--appointment-poll=0"} << 0 << 0;
+        QTest::newRow("zoom with a percent sign") << QStringList{"--zoom", "200%"} << 60 << 200;
+        QTest::newRow("negative poll") << QStringList{"--appointment-poll", "-1"} << 0 << -1;
+        QTest::newRow("poll not a number") << QStringList{"--appointment-poll", "often"} << 0 << -1;
+        QTest::newRow("poll longer than a day") << QStringList{"--appointment-poll", "86401"} << 0 << -1;
+        QTest::newRow("zoom between steps") << QStringList{"--zoom", "130"} << 0 << -1;
+        QTest::newRow("zoom beyond the steps") << QStringList{"--zoom", "300"} << 0 << -1;
+    }
+
+    void pollAndZoomOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, poll);
+        QFETCH(int, zoom);
+        const LaunchOptions options = LaunchOptions::parse(QStringList{"korvane-merchant"} + arguments);
+        QCOMPARE(options.error.isEmpty(), zoom >= 0);
+        if (zoom >= 0) {
+            QCOMPARE(options.appointmentPoll, poll);
+            QCOMPARE(options.zoom, zoom);
         }
     }
 
@@ -555,6 +652,120 @@ private slots:
         QCOMPARE(last.size(), QSize(375, 667));
     }
 
+    void deploymentValuesInOrder_data()
+    {
+        // Each source set or not; the most important one set wins.
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("environment");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("expected");
+        const QString o = QStringLiteral("http://option:1"), e = QStringLiteral("http://environment:2"),
+                      f = QStringLiteral("http://file:3");
+        QTest::newRow("all three") << o << e << f << o;
+        QTest::newRow("environment over file") << QString() << e << f << e;
+        QTest::newRow("file alone") << QString() << QString() << f << f;
+        QTest::newRow("file with a trailing slash") << QString() << QString() << f + QLatin1Char('/') << f;
+        QTest::newRow("nothing") << QString() << QString() << QString() << QStringLiteral("http://127.0.0.1:8787");
+        QTest::newRow("option over file") << o << QString() << f << o;
+    }
+
+    void deploymentValuesInOrder()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, environment);
+        QFETCH(QString, file);
+        QFETCH(QString, expected);
+        QTemporaryDir dirs;
+        // A folder without the file comes first: the next one's file is the one read.
+        const QString first = dirs.filePath(QStringLiteral("empty")), second = dirs.filePath(QStringLiteral("xdg"));
+        QVERIFY(QDir().mkpath(first) && QDir().mkpath(second + QStringLiteral("/Korvane")));
+        if (!file.isEmpty()) {
+            QFile conf(second + QStringLiteral("/Korvane/korvane-merchant.conf"));
+            QVERIFY(conf.open(QIODevice::WriteOnly));
+            conf.write(QStringLiteral("server=%1\nhotline=400-111-2222\n").arg(file).toUtf8());
+        }
+        const QByteArray savedDirs = qgetenv("XDG_CONFIG_DIRS"), savedServer = qgetenv("KORVANE_SERVER"),
+                         savedHotline = qgetenv("KORVANE_HOTLINE");
+        qputenv("XDG_CONFIG_DIRS", (first + QLatin1Char(':') + second).toLocal8Bit());
+        environment.isEmpty() ? qunsetenv("KORVANE_SERVER") : qputenv("KORVANE_SERVER", environment.toUtf8());
+        qunsetenv("KORVANE_HOTLINE");
+        const QString savedRoot = ServerConfig::serverRoot();
+        ServerConfig::setServerRoot(option);   // what main() does with --server
+        const QString root = ServerConfig::serverRoot();
+        const QString hotline = DeploymentConfig::hotline();
+        const QString systemFile = DeploymentConfig::systemFile();
+        ServerConfig::setServerRoot(savedRoot);
+        const auto restore = [](const char* name, const QByteArray& value) {
+            value.isNull() ? qunsetenv(name) : qputenv(name, value);
+        };
+        restore("XDG_CONFIG_DIRS", savedDirs);
+        restore("KORVANE_SERVER", savedServer);
+        restore("KORVANE_HOTLINE", savedHotline);
+        QCOMPARE(root, expected);
+        QCOMPARE(hotline, file.isEmpty() ? QStringLiteral("400-000-0000") : QStringLiteral("400-111-2222"));
+        QCOMPARE(systemFile.isEmpty(), file.isEmpty());
+    }
+
+    void programReadsTheSystemWideFile()
+    {
+        // korvane-merchant with neither --server nor KORVANE_SERVER, as the desktop entry starts
+        // it: the deployer's file names the platform. Then a file naming a closed port: the log
+        // line of the failure names that address.
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkpath(dir.filePath(QStringLiteral("xdg/Korvane"))));
+        const QString conf = dir.filePath(QStringLiteral("xdg/Korvane/korvane-merchant.conf"));
+        const QString settings = dir.filePath(QStringLiteral("prefs.ini"));
+        const auto run = [&](const QString& server, const std::function<bool(const QString&)>& done) {
+            QFile c(conf);
+            c.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            c.write(QStringLiteral("server=%1\n").arg(server).toUtf8());
+            c.close();
+            QFile f(settings);
+            f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+            f.write("username=demo\npassword=123456\nRememberPassword=true\nAutomaticLogin=true\n");
+            f.close();
+            QProcess client;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            env.insert(QStringLiteral("XDG_CONFIG_DIRS"), dir.filePath(QStringLiteral("xdg")));
+            env.remove(QStringLiteral("KORVANE_SERVER"));
+            client.setProcessEnvironment(env);
+            client.start(QStringLiteral(KORVANE_MERCHANT_EXE), {QStringLiteral("--settings"), settings});
+            QString err;
+            const bool ok = client.waitForStarted() && harness::waitFor([&] {
+                err += QString::fromUtf8(client.readAllStandardError());
+                return done(err);
+            }, 15000);
+            client.terminate();
+            if (!client.waitForFinished(5000)) {
+                client.kill();
+                client.waitForFinished();
+            }
+            return ok ? QString() : err.right(2000);
+        };
+        const QString signedIn = run(sim->root(), [&](const QString&) {
+            return !sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).isEmpty();
+        });
+        QVERIFY2(signedIn.isEmpty(), qPrintable(signedIn));
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString dead = QStringLiteral("http://127.0.0.1:%1").arg(closed.serverPort());
+        closed.close();
+        const QString failed = run(dead, [&](const QString& err) {
+            return err.contains(QStringLiteral("operation ") + dead + QStringLiteral("/KorvaneAutoPlatform/"));
+        });
+        QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    }
+
+    void helpTellsTheOrderOfTheSources()
+    {
+        const QString usage = LaunchOptions::usage();
+        for (const char* part : {"$KORVANE_SERVER", "$XDG_CONFIG_DIRS", "/etc/xdg", "Korvane/korvane-merchant.conf",
+                                 "server=", "hotline=", "command line, else the environment"})
+            QVERIFY2(usage.contains(QString::fromUtf8(part)), part);
+    }
+
     void unusableScreenshotFolderRefused_data()
     {
         QTest::addColumn<QString>("folder");
@@ -581,6 +792,114 @@ private slots:
         QVERIFY(!err.contains(QStringLiteral("screenshots go to")));
     }
 
+    void preferencesPath_data()
+    {
+        // What --settings is given, and what becomes of it: refused rows exit 2 with the reason
+        // before any window; accepted ones are used, with permissions set only on our own file.
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("exitCode");      // 0: accepted
+        QTest::addColumn<QString>("message");
+        QTest::newRow("new file") << "missing" << 0 << QString();
+        QTest::newRow("own file, readable by others") << "file" << 0 << QString();
+        QTest::newRow("symlink to a file") << "symlink" << 0 << QString();
+        QTest::newRow("folder") << "folder" << 2 << "is a folder, not a file";
+        QTest::newRow("dangling symlink") << "dangling" << 2 << "is a symbolic link to nothing";
+        QTest::newRow("symlink to a folder") << "symlink to folder" << 2 << "symbolic link to something that is not a file";
+        QTest::newRow("unwritable folder") << "unwritable folder" << 2 << "cannot be created: the folder";
+        QTest::newRow("device") << "device" << 2 << "is not a regular file";
+    }
+
+    void preferencesPath()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, exitCode);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("target.ini"));
+        const QString folder = dir.filePath(QStringLiteral("folder"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        {
+            QFile f(target);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("username=demo\n");
+        }
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        const auto modeOf = [](const QString& path) {
+            struct stat st {};
+            return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
+        };
+
+        QString path = dir.filePath(QStringLiteral("prefs.ini"));
+        QString unwritable;
+        if (kind == QLatin1String("file"))
+            path = target;
+        else if (kind == QLatin1String("symlink"))
+            QVERIFY(QFile::link(target, path));
+        else if (kind == QLatin1String("folder"))
+            path = folder;
+        else if (kind == QLatin1String("dangling"))
+            QVERIFY(QFile::link(dir.filePath(QStringLiteral("nowhere.ini")), path));
+        else if (kind == QLatin1String("symlink to folder"))
+            QVERIFY(QFile::link(folder, path));
+        else if (kind == QLatin1String("device"))
+            path = QStringLiteral("/dev/null");
+        else if (kind == QLatin1String("unwritable folder")) {
+            path = folder + QStringLiteral("/prefs.ini");
+            if (!filefaults::makeUnwritable(folder, true))
+                QSKIP("no way to make a folder unwritable here");
+            unwritable = folder;
+        }
+        const int folderMode = modeOf(folder);
+        const int targetMode = modeOf(target);
+        const auto restore = qScopeGuard([&] {
+            if (!unwritable.isEmpty())
+                filefaults::makeUnwritable(unwritable, false);
+        });
+
+        QString reason;
+        QCOMPARE(uikit::UserDefaults::checkStorageFile(path, &reason), exitCode == 0);
+        if (exitCode != 0) {
+            // The program itself: the reason and exit 2, no window, nothing changed.
+            QProcess client;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+            client.setProcessEnvironment(env);
+            client.start(QStringLiteral(KORVANE_MERCHANT_EXE), {QStringLiteral("--settings"), path});
+            QVERIFY(client.waitForFinished(10000));
+            QCOMPARE(client.exitCode(), 2);
+            const QString err = QString::fromUtf8(client.readAllStandardError());
+            QVERIFY2(err.contains(message), qPrintable(err));
+            QVERIFY2(err.contains(path), qPrintable(err));
+            QCOMPARE(modeOf(folder), folderMode);
+            QCOMPARE(modeOf(target), targetMode);
+            QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("nowhere.ini"))));
+            return;
+        }
+
+        // Accepted: prepared and written as the client does it.
+        uikit::UserDefaults::prepareStorageFile(path);
+        {
+            QSettings settings(path, QSettings::IniFormat);
+            settings.setAtomicSyncRequired(true);
+            settings.setValue(QStringLiteral("AutomaticLogin"), true);
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+        uikit::UserDefaults::prepareStorageFile(path);
+        QCOMPARE(QSettings(path, QSettings::IniFormat).value(QStringLiteral("AutomaticLogin")).toBool(), true);
+        if (kind == QLatin1String("symlink")) {
+            // The link stays a link, and what it points at keeps the permissions its owner gave it.
+            QVERIFY(QFileInfo(path).isSymLink());
+            QCOMPARE(modeOf(target), targetMode);
+            QCOMPARE(QSettings(target, QSettings::IniFormat).value(QStringLiteral("username")).toString(),
+                     QStringLiteral("demo"));
+        } else {
+            QCOMPARE(modeOf(path), 0600);
+        }
+    }
+
     void imagesAreLinkedIn_data()
     {
         QTest::addColumn<QString>("name");
@@ -600,6 +919,46 @@ private slots:
         const QPixmap image = uikit::imageNamed(name);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 16 && image.height() >= 16);
+    }
+
+    // Start-up work that the first screen does not need (opening the journal) runs once the
+    // window has been painted, and also when the window never is.
+    void workWaitsForTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a window on screen") << true;
+        QTest::newRow("a window never shown") << false;
+    }
+
+    void workWaitsForTheFirstPaint()
+    {
+        QFETCH(bool, shown);
+        QWidget window;
+        window.resize(100, 100);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        int ran = 0;
+        int paintsWhenRun = -1;
+        FirstPaintReport::afterFirstPaint(&window, [&] {
+            ++ran;
+            paintsWhenRun = counter.paints;
+        }, 300);
+        if (shown)
+            window.show();
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE(ran, 1);
+        if (shown)
+            QVERIFY(paintsWhenRun > 0);
+        // Once only, also after the time limit has passed.
+        QTest::qWait(400);
+        QCOMPARE(ran, 1);
     }
 
     void screenshotRecorderWritesOnChange()

@@ -725,20 +725,21 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("counts");
         QTest::addColumn<QList<double>>("bars");
+        QTest::addColumn<QString>("total");
 
         QTest::newRow("three records")
             << QJsonArray{QJsonObject{{"name", "平台洗车活动"}, {"count", 12}}, QJsonObject{{"name", "积分兑换"}, {"count", "30"}},
                           QJsonObject{{"name", "优惠券活动"}, {"count", 0}}}
             << QStringList{"平台洗车活动", "积分兑换", "优惠券活动"} << QStringList{"12条", "30条", "0条"}
-            << QList<double>{0.4, 1.0, 0.0};
+            << QList<double>{0.4, 1.0, 0.0} << "合计 42条";
         QTest::newRow("counts missing or not numbers")
             << QJsonArray{QJsonObject{{"name", "甲"}, {"count", QJsonValue::Null}}, QJsonObject{{"name", "乙"}},
                           QStringLiteral("不是记录"), QJsonObject{{"name", "丙"}, {"count", "很多"}},
                           QJsonObject{{"name", "丁"}, {"count", 5}}}
             << QStringList{"甲", "乙", "丙", "丁"} << QStringList{"—条", "—条", "很多条", "5条"}
-            << QList<double>{0, 0, 0, 1.0};
+            << QList<double>{0, 0, 0, 1.0} << "合计 5条";
         QTest::newRow("all zero") << QJsonArray{QJsonObject{{"name", "洗车"}, {"count", 0}}} << QStringList{"洗车"}
-                                  << QStringList{"0条"} << QList<double>{0};
+                                  << QStringList{"0条"} << QList<double>{0} << "合计 0条";
     }
 
     // One row per record in the reply's order, the count with 条, a bar against the largest count.
@@ -748,6 +749,7 @@ private slots:
         QFETCH(QStringList, names);
         QFETCH(QStringList, counts);
         QFETCH(QList<double>, bars);
+        QFETCH(QString, total);
 
         openScreen();
         sim->injectFault(kSettlementPath, 200, QStringLiteral("text/plain"), success(list));
@@ -757,6 +759,14 @@ private slots:
         OrderStatisticsDetailsViewController* details = detailsShown();
         QCOMPARE(details->Nav_title->text(), QStringLiteral("订单统计"));
         uikit::TableView* table = details->tableView;
+        // What was asked and the sum, above the rows.
+        const QStringList heading = details->summaryLabel->text().split(QLatin1Char('\n'));
+        QCOMPARE(heading.value(0), QStringLiteral("%1 至 %2").arg(screen->Lab_1->text(), screen->Lab_2->text()));
+        QCOMPARE(heading.value(1), QStringLiteral("活动：%1　结算状态：%2").arg(screen->Lab_3->text(), screen->Lab_4->text()));
+        QCOMPARE(heading.value(2), total);
+        QVERIFY(details->summaryLabel->isVisible());
+        QCOMPARE(table->tableHeaderView(), details->summaryLabel);
+        QVERIFY(details->summaryLabel->geometry().bottom() < table->cellForRowAtIndexPath({0, 0})->geometry().top());
         QCOMPARE(table->numberOfRowsInSection(0), names.size());
         QList<int> painted;
         for (int row = 0; row < names.size(); ++row) {

@@ -6,6 +6,7 @@
 #include "Request.h"
 #include "ServerConfig.h"
 #include "SimFixture.h"
+#include "sim/Server.h"
 #include "UiHarness.h"
 #include "Window.h"
 #include "tooles.h"
@@ -111,6 +112,18 @@ private slots:
         QVERIFY(reply.contains(QStringLiteral("userId")));
     }
 
+    // The client keeps its connection to the platform: requests sent one after another (a
+    // screen's load, then each action) all travel on one connection, not one each.
+    void requestsInARowShareOneConnection()
+    {
+        SimFixture own;
+        ServerConfig::setServerRoot(own.root());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(login(QStringLiteral("demo"), QStringLiteral("123456")).succeeded);
+        QCOMPARE(own.requests().size(), 8);
+        QCOMPARE(own.server().connectionsAccepted(), size_t(1));
+    }
+
     void emptyBodyGivesNoObject_data()
     {
         QTest::addColumn<QString>("contentType");
@@ -159,8 +172,9 @@ private slots:
                                       << int(HttpClient::BadServerResponse) << server;
         QTest::newRow("not found") << 404 << "text/html" << QByteArray("<html/>") << 0 << whole
                                    << int(HttpClient::BadServerResponse) << server;
-        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << whole << int(HttpClient::BadServerResponse)
-                                  << server;
+        // Never followed, and said as what it is.
+        QTest::newRow("redirect") << 302 << "text/plain" << ok << 0 << whole << int(HttpClient::UnexpectedRedirect)
+                                  << "\n服务器异常,平台返回了意外的重定向";
         QTest::newRow("undecodable json") << 200 << "text/plain" << QByteArray("{not json") << 0 << whole
                                           << int(HttpClient::CannotParseResponse) << network;
         QTest::newRow("blanks") << 200 << "text/plain" << QByteArray(" \r\n\t ") << 0 << whole

@@ -29,9 +29,15 @@ const char kUsage[] =
     "      Print the QR text (base64 of the enciphered payload); with --png also write the QR image.\n"
     "  korvane-code decode TEXT\n"
     "      Decipher a QR text and print KIND<TAB>VALUE<TAB>PAYLOAD.\n"
-    "  korvane-code scan [--decoder zbar|zxing] IMAGE...\n"
+    "  korvane-code scan [--decoder auto|zbar|zxing] IMAGE...\n"
     "      Read the QR codes in PNG or JPEG images and print one such line per code.\n"
-    "      --decoder chooses the decoding library: zbar (the default) or zxing (QR codes only).\n"
+    "      --decoder chooses the decoding library: auto (the default: every code that zbar or\n"
+    "      ZXing-cpp reads), zbar, or zxing (QR codes only).\n"
+    "  korvane-code scan --raw [--decoder auto|zbar|zxing] IMAGE...\n"
+    "      Print every code found, whatever it holds, one line each: IMAGE<TAB>TEXT, with\n"
+    "      backslash, tab, CR and LF written as \\\\, \\t, \\r and \\n (other control characters\n"
+    "      as \\xHH). Exit status 0 when every image held a code, 1 otherwise, 2 when an image\n"
+    "      cannot be read.\n"
     "\n"
     "KIND is account-1011, account-1012, direct-order, coupon, customer or platform-order; VALUE is\n"
     "the coupon's order number, the customer's user name, or else the whole payload.\n"
@@ -156,17 +162,72 @@ QString unreadableImage(const QString &path)
     return QStringLiteral("not a PNG or JPEG image: ") + path;
 }
 
+// One line of `scan --raw` output stays one line whatever a code holds: the separators and
+// other control characters are written as escapes (a terminal never sees a raw escape sequence).
+QString escaped(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            line += QLatin1String("\\\\");
+            break;
+        case u'\t':
+            line += QLatin1String("\\t");
+            break;
+        case u'\r':
+            line += QLatin1String("\\r");
+            break;
+        case u'\n':
+            line += QLatin1String("\\n");
+            break;
+        default:
+            if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+                line += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+            else
+                line += c;
+        }
+    }
+    return line;
+}
+
+// Every code in the images, ours or not, as it reads.
+int scanRaw(const QStringList &paths, FrameDecoder::Backend backend)
+{
+    int status = 0;
+    for (const QString &path : paths) {
+        const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(path, backend);
+        if (!symbols) {
+            err(QStringLiteral("korvane-code: ") + unreadableImage(path));
+            status = kExitUsage;
+            continue;
+        }
+        if (symbols->isEmpty()) {
+            err(QStringLiteral("korvane-code: no code found in ") + path);
+            status = qMax(status, kExitNotOurs);
+            continue;
+        }
+        for (const DecodedSymbol &symbol : *symbols)
+            out(escaped(path) + u'\t' + escaped(symbol.data));
+    }
+    return status;
+}
+
 int scan(const QStringList &args)
 {
     FrameDecoder::Backend backend = FrameDecoder::defaultBackend();
     QStringList paths;
+    bool raw = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--decoder")) {
+        if (args[i] == QLatin1String("--raw")) {
+            raw = true;
+        } else if (args[i] == QLatin1String("--decoder")) {
             if (i + 1 >= args.size())
-                return usageError(QStringLiteral("--decoder needs zbar or zxing"));
+                return usageError(QStringLiteral("--decoder needs auto, zbar or zxing"));
             const std::optional<FrameDecoder::Backend> named = FrameDecoder::backendNamed(args[++i]);
             if (!named)
-                return usageError(QStringLiteral("unknown decoder %1 (zbar or zxing)").arg(args[i]));
+                return usageError(QStringLiteral("unknown decoder %1 (auto, zbar or zxing)").arg(args[i]));
             backend = *named;
         } else {
             paths.append(args[i]);
@@ -174,6 +235,8 @@ int scan(const QStringList &args)
     }
     if (paths.isEmpty())
         return usageError(QStringLiteral("scan needs at least one image"));
+    if (raw)
+        return scanRaw(paths, backend);
     int status = 0;
     for (const QString &path : paths) {
         const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(path, backend);

@@ -94,6 +94,8 @@ void AboutViewController::viewDidLayoutSubviews()
     providerLabel->setGeometry(kSideMargin, y, textWidth, 22);
     y += 26;
     hotlineLabel->setGeometry(kSideMargin, y, textWidth, 22);
-    // The version sits at the foot of the page.
-    versionLabel->setGeometry(kSideMargin, qMax(y + 30, r.height() - 40), textWidth, 20);
+    // The version sits low on the page, clear above the car of the background picture (whose
+    // roof is at 81 % of the picture's height in both sizes, the picture filling the view).
+    const int carTop = r.height() * 81 / 100;
+    versionLabel->setGeometry(kSideMargin, qMax(y + 30, carTop - 20 - 16), textWidth, 20);
 }

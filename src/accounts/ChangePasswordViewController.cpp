@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "DictionaryHelper.h"
+#include "FormKeys.h"
 #include "KVWAReminderClass.h"
 #include "NavigationController.h"
 #include "Request.h"
@@ -33,8 +34,6 @@ QLineEdit* ChangePasswordViewController::makePasswordField(const QRect& frame, c
     field->setEchoMode(QLineEdit::Password);
     field->setInputMethodHints(Qt::ImhDigitsOnly | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; }"));
-    // "Done" puts the keyboard away.
-    connect(field, &QLineEdit::returnPressed, field, &QWidget::clearFocus);
     return field;
 }
 
@@ -68,6 +67,7 @@ void ChangePasswordViewController::viewDidLoad()
     QWidget::setTabOrder(oldpasswordTF, newpasswordTF);
     QWidget::setTabOrder(newpasswordTF, entpasswordTF);
     QWidget::setTabOrder(entpasswordTF, resetButton);
+    uikit::submitOnReturn({oldpasswordTF, newpasswordTF, entpasswordTF}, resetButton);
 
     v->installEventFilter(this);
 }

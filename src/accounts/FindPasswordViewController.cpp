@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "DictionaryHelper.h"
 #include "NavigationController.h"
+#include "FormKeys.h"
 #include "Request.h"
 #include "tooles.h"
 
@@ -28,8 +29,6 @@ QFrame* FindPasswordViewController::framedField(const QRect& frame, QLineEdit** 
     edit->setGeometry(12, 1, frame.width() - 24, frame.height() - 2);
     edit->setFrame(false);
     edit->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; }"));
-    // "Done" on the keyboard puts it away.
-    connect(edit, &QLineEdit::returnPressed, edit, &QWidget::clearFocus);
     *field = edit;
     return box;
 }
@@ -55,6 +54,7 @@ void FindPasswordViewController::viewDidLoad()
         "QPushButton { border: none; border-radius: 6px; background: #3890d1; color: white; font-size: 17px; }"
         "QPushButton:pressed { background: #2a73aa; }"));
     connect(findPwdButton, &QPushButton::clicked, this, [this] { clickBtn(findPwdButton); });
+    uikit::submitOnReturn({userNameText, telephoneText}, findPwdButton);
 
     v->installEventFilter(this);
 }

@@ -1,6 +1,7 @@
 #include "JournalTableViewCell.h"
 
 #include "Button.h"
+#include "LabelText.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -13,6 +14,9 @@ constexpr int kSide = 10;
 constexpr int kTop = 8;
 constexpr int kPadding = 10;
 constexpr int kLineHeight = 20;
+constexpr int kNumberLine = 22;
+constexpr int kNumberSize = 14;
+constexpr int kNumberFloor = 9;
 const char kTextStyle[] = "color: rgb(51,51,51); font-size: 13px; background: transparent;";
 const char kDimStyle[] = "color: rgb(120,120,125); font-size: 12px; background: transparent;";
 } // namespace
@@ -29,9 +33,12 @@ JournalTableViewCell::JournalTableViewCell(QWidget* parent)
     bold.setPixelSize(14);
     bold.setBold(true);
     outcomeLabel->setFont(bold);
-    codeLabel = makeLabel(QLatin1String(kTextStyle));
+    // Sized to fit the number, so the style sheet leaves the font alone.
+    codeLabel = makeLabel(QStringLiteral("color: rgb(51,51,51); background: transparent;"));
+    codeLabel->setFont(uikit::fontOfSize(kNumberSize));
     serviceLabel = makeLabel(QLatin1String(kDimStyle));
-    detailLabel = makeLabel(QLatin1String(kDimStyle));
+    detailLabel = makeLabel(QStringLiteral("color: rgb(120,120,125); background: transparent;"));
+    detailLabel->setFont(uikit::fontOfSize(12));
     checkLabel = makeLabel(QStringLiteral("color: rgb(56,144,209); font-size: 12px; background: transparent;"));
     checkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     checkButton = new uikit::Button(QStringLiteral("核对"), this);
@@ -79,15 +86,17 @@ void JournalTableViewCell::setEntry(const JournalEntry& e, std::function<void()>
     QPalette palette = outcomeLabel->palette();
     palette.setColor(QPalette::WindowText, colourOf(e.outcome));
     outcomeLabel->setPalette(palette);
-    codeLabel->setText(QStringLiteral("%1 · %2 · %3")
-                           .arg(JournalOrigin::kindText(e.origin.codeKind), JournalOrigin::viaText(e.origin.via), e.number));
-    serviceLabel->setText(e.serviceCode.isEmpty() ? QStringLiteral("服务 %1").arg(e.service)
-                                                  : QStringLiteral("服务 %1 · 代码 %2").arg(e.service, e.serviceCode));
+    codeLabel->setText(e.number);
+    serviceLabel->setText(QStringLiteral("%1 · %2 · %3")
+                              .arg(JournalOrigin::kindText(e.origin.codeKind), JournalOrigin::viaText(e.origin.via),
+                                   e.serviceText()));
     QString detail = e.detail;
-    if (e.outcome == JournalEntry::Outcome::Success)
-        detail = e.resultId.isEmpty() ? QString() : QStringLiteral("记录 %1").arg(e.resultId);
+    if (e.outcome == JournalEntry::Outcome::Success) {
+        // The order a points or customer-code consume made; an order's own number is above.
+        detail = e.resultId.isEmpty() || e.resultId == e.number ? QString() : QStringLiteral("订单号 %1").arg(e.resultId);
+    }
     detailLabel->setText(detail.simplified());
-    detailLabel->setToolTip(e.detail);
+    detailLabel->setToolTip(e.outcome == JournalEntry::Outcome::Success ? QString() : e.detail);
 
     QString checkText;
     if (e.isChecked())
@@ -110,8 +119,9 @@ void JournalTableViewCell::layoutSubviews()
     timeLabel->setGeometry(x, y, w / 2, kLineHeight);
     outcomeLabel->setGeometry(x + w / 2, y, w - w / 2, kLineHeight);
     y += kLineHeight + 2;
-    codeLabel->setGeometry(x, y, w, kLineHeight);
-    y += kLineHeight;
+    codeLabel->setGeometry(x, y, w, kNumberLine);
+    uikit::fitLabelText(codeLabel, kNumberSize, kNumberFloor);
+    y += kNumberLine;
     // What a check found, or where to check, sits at the right of the service line.
     const int checkWidth = checkLabel->text().isEmpty() ? 0 : 165;
     serviceLabel->setGeometry(x, y, w - checkWidth, kLineHeight);
@@ -119,6 +129,11 @@ void JournalTableViewCell::layoutSubviews()
     y += kLineHeight;
     const int buttonWidth = checkButton->isHidden() ? 0 : 56;
     detailLabel->setGeometry(x, y, w - buttonWidth, kLineHeight);
+    // A success's line holds an order number; other lines are reasons, with a tooltip.
+    if (m_outcome == JournalEntry::Outcome::Success)
+        uikit::fitLabelText(detailLabel, 12, kNumberFloor);
+    else if (detailLabel->font().pixelSize() != 12)
+        detailLabel->setFont(uikit::fontOfSize(12));
     checkButton->setGeometry(x + w - 48, y - 4, 48, kLineHeight + 6);
 }
 

@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "DataModel.h"
 #include "DictionaryHelper.h"
+#include "FileDialogs.h"
 #include "JournalCsv.h"
 #include "JournalTableViewCell.h"
 #include "KVWAReminderClass.h"
@@ -10,9 +11,7 @@
 #include "Request.h"
 #include "TableView.h"
 
-#include <QApplication>
 #include <QDir>
-#include <QFileDialog>
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
@@ -98,6 +97,13 @@ void JournalViewController::viewDidLoad()
 
     // A consume answered while the screen is open shows up at once.
     connect(&RedemptionJournal::shared(), &RedemptionJournal::entriesChanged, this, &JournalViewController::reload);
+    notRecordingLabel = new QLabel(v);
+    notRecordingLabel->setWordWrap(true);
+    notRecordingLabel->setStyleSheet(QStringLiteral(
+        "color: rgb(180,40,30); font-size: 12px; background: rgb(253,236,234); padding: 2px 12px;"));
+    connect(&RedemptionJournal::shared(), &RedemptionJournal::recordingChanged, this,
+            &JournalViewController::showRecordingState);
+    showRecordingState();
     day = QDate::currentDate();
     viewDidLayoutSubviews();
 }
@@ -112,9 +118,7 @@ void JournalViewController::viewDidAppear(bool animated)
 {
     BasicViewController::viewDidAppear(animated);
     // The list has the keys at once: arrows move, Enter checks an unknown outcome.
-    QWidget* focused = QApplication::focusWidget();
-    if (tableView && !(focused && view()->isAncestorOf(focused)))
-        tableView->setFocus(Qt::OtherFocusReason);
+    giveKeyboardTo(tableView);
 }
 
 void JournalViewController::viewDidLayoutSubviews()
@@ -122,6 +126,28 @@ void JournalViewController::viewDidLayoutSubviews()
     if (!tableView)
         return;
     layoutBar();
+    layoutRecordingLine();
+}
+
+void JournalViewController::showRecordingState()
+{
+    const RedemptionJournal& journal = RedemptionJournal::shared();
+    notRecordingLabel->setText(QStringLiteral("本次运行不记录核销：%1").arg(journal.recordingProblem()));
+    notRecordingLabel->setVisible(!journal.isRecording());
+    viewDidLayoutSubviews();
+}
+
+// While the run is not recording, a line above the list says so.
+void JournalViewController::layoutRecordingLine()
+{
+    if (notRecordingLabel->isHidden())
+        return;
+    const QRect list = tableView->geometry();
+    const int height = qMax(24, notRecordingLabel->heightForWidth(list.width()));
+    notRecordingLabel->setGeometry(list.x(), list.y(), list.width(), height);
+    tableView->setGeometry(list.adjusted(0, height, 0, 0));
+    emptyLabel->move(emptyLabel->x(), emptyLabel->y() + height);
+    notRecordingLabel->raise();
 }
 
 void JournalViewController::layoutBar()
@@ -264,10 +290,8 @@ void JournalViewController::exportShownDay()
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
     const QString suggested = folder + QStringLiteral("/核销记录-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
-    // Qt's own dialog: the same on every desktop and under a virtual display.
-    const QString path = QFileDialog::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
-                                                      QStringLiteral("CSV (*.csv)"), nullptr,
-                                                      QFileDialog::DontUseNativeDialog);
+    const QString path = uikit::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
+                                                QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         exportTo(path);
 }

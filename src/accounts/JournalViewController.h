@@ -34,6 +34,7 @@ public:
     QLabel* dayLabel = nullptr;
     QLabel* summaryLabel = nullptr;
     QLabel* emptyLabel = nullptr;
+    QLabel* notRecordingLabel = nullptr;   // "本次运行不记录核销：…" while the journal cannot write
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -56,4 +57,6 @@ public:
 
 private:
     void layoutBar();
+    void showRecordingState();
+    void layoutRecordingLine();
 };

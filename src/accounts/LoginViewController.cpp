@@ -5,6 +5,7 @@
 #include "DataModel.h"
 #include "DictionaryHelper.h"
 #include "FindPasswordViewController.h"
+#include "FormKeys.h"
 #include "NavigationController.h"
 #include "Request.h"
 #include "Resources.h"
@@ -87,6 +88,7 @@ void LoginViewController::viewDidLoad()
     loginButton->setStyleSheet(QStringLiteral(
         "QPushButton { border: none; border-radius: 6px; background: #3890d1; color: white; font-size: 17px; }"
         "QPushButton:pressed { background: #2a73aa; }"));
+    uikit::submitOnReturn({usernameTF, passwordTF}, loginButton);
 
     v->installEventFilter(this);
 }
@@ -107,8 +109,6 @@ QLineEdit* LoginViewController::creatTextFieldWithFrame(const QRect& frame, cons
     field->setInputMethodHints(keyBoardType);
     field->setText(QString());
     field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; font-size: 15px; }"));
-    // The return key puts the keyboard away.
-    connect(field, &QLineEdit::returnPressed, field, &QWidget::clearFocus);
     return field;
 }
 
@@ -188,9 +188,8 @@ void LoginViewController::login()
         tooles::MsgBox(QStringLiteral("账号或密码不能为空"));
         return;
     }
+    // The busy notice holds the keyboard and gives it back to the field after a refusal.
     tooles::showHUD(QStringLiteral("正在登录"));
-    usernameTF->clearFocus();
-    passwordTF->clearFocus();
 
     usernameTF->setText(trimBlanks(usernameTF->text()));
     // What is stored on success is what the platform accepted, not what the fields hold by the

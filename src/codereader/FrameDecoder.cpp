@@ -1,5 +1,6 @@
 #include "FrameDecoder.h"
 
+#include "AutoBackend.h"
 #include "ZbarBackend.h"
 #include "ZxingBackend.h"
 
@@ -10,14 +11,20 @@
 
 namespace {
 
-std::atomic<FrameDecoder::Backend> g_defaultBackend{FrameDecoder::Backend::Zbar};
+std::atomic<FrameDecoder::Backend> g_defaultBackend{FrameDecoder::Backend::Auto};
 
 std::unique_ptr<DecoderBackend> makeBackend(FrameDecoder::Backend backend, FrameDecoder::Mode mode)
 {
     const bool videoCache = mode == FrameDecoder::Mode::Video;
-    if (backend == FrameDecoder::Backend::Zxing)
+    switch (backend) {
+    case FrameDecoder::Backend::Zbar:
+        return std::make_unique<ZbarBackend>(videoCache);
+    case FrameDecoder::Backend::Zxing:
         return std::make_unique<ZxingBackend>(videoCache);
-    return std::make_unique<ZbarBackend>(videoCache);
+    case FrameDecoder::Backend::Auto:
+        break;
+    }
+    return std::make_unique<AutoBackend>(videoCache);
 }
 
 } // namespace
@@ -34,7 +41,7 @@ FrameDecoder::Backend FrameDecoder::defaultBackend()
 
 std::optional<FrameDecoder::Backend> FrameDecoder::backendNamed(const QString &name)
 {
-    for (const Backend backend : {Backend::Zbar, Backend::Zxing}) {
+    for (const Backend backend : {Backend::Auto, Backend::Zbar, Backend::Zxing}) {
         if (name == backendName(backend))
             return backend;
     }
@@ -43,7 +50,15 @@ std::optional<FrameDecoder::Backend> FrameDecoder::backendNamed(const QString &n
 
 QString FrameDecoder::backendName(Backend backend)
 {
-    return backend == Backend::Zxing ? QStringLiteral("zxing") : QStringLiteral("zbar");
+    switch (backend) {
+    case Backend::Zbar:
+        return QStringLiteral("zbar");
+    case Backend::Zxing:
+        return QStringLiteral("zxing");
+    case Backend::Auto:
+        break;
+    }
+    return QStringLiteral("auto");
 }
 
 FrameDecoder::FrameDecoder(Mode mode, Backend backend)

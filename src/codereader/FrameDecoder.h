@@ -13,24 +13,25 @@
 
 class DecoderBackend;
 
-// Turns 8-bit grey ("Y800") frames into decoded symbols, with one of two backends: zbar's image
-// scanner (default symbologies, scan density 3 on both axes; the default backend) or ZXing-cpp
-// (QR codes only, faster, reads harder frames). In Video mode a code is reported once, on the
-// frame that first reads it, and not again while it stays in view (zbar's inter-image cache, or
-// the same rule applied to ZXing's reads); Still mode reports every symbol of every image.
+// Turns 8-bit grey ("Y800") frames into decoded symbols, with one of three backends: zbar's image
+// scanner (default symbologies, scan density 3 on both axes), ZXing-cpp (QR codes only, faster,
+// reads harder frames), or both at once ("auto", the default: every code either reads, see
+// AutoBackend). In Video mode a code is reported once, on the frame that first reads it, and not
+// again while it stays in view (zbar's inter-image cache, or the same rule applied to ZXing's
+// reads and to the union of both); Still mode reports every symbol of every image.
 //
 // Not thread-safe: one instance is used by one thread at a time (the decode worker owns its own).
 class FrameDecoder
 {
 public:
     enum class Mode { Video, Still };
-    enum class Backend { Zbar, Zxing };
+    enum class Backend { Zbar, Zxing, Auto };
 
     // The backend of decoders made without naming one: every reader, worker and image-file read
-    // of the process. Zbar unless set; any thread (decoders made afterwards follow it).
+    // of the process. Auto unless set; any thread (decoders made afterwards follow it).
     static void setDefaultBackend(Backend backend);
     static Backend defaultBackend();
-    // "zbar" or "zxing", as the command-line options spell them; absent for any other name.
+    // "auto", "zbar" or "zxing", as the command-line options spell them; absent for any other name.
     static std::optional<Backend> backendNamed(const QString &name);
     static QString backendName(Backend backend);
 

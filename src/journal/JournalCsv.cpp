@@ -26,28 +26,36 @@ QString quoted(QString field)
 
 QStringList JournalCsv::header()
 {
+    // Words first for the shop; the values as sent and stored follow at the end for support.
     return {QStringLiteral("时间"),     QStringLiteral("商户"),     QStringLiteral("来源"),
             QStringLiteral("类型"),     QStringLiteral("号码"),     QStringLiteral("服务"),
-            QStringLiteral("服务代码"), QStringLiteral("结果"),     QStringLiteral("返回单号"),
-            QStringLiteral("说明"),     QStringLiteral("核对结果"), QStringLiteral("核对时间")};
+            QStringLiteral("结果"),     QStringLiteral("返回单号"), QStringLiteral("说明"),
+            QStringLiteral("核对结果"), QStringLiteral("核对时间"), QStringLiteral("接口"),
+            QStringLiteral("服务代码"), QStringLiteral("来源代码"), QStringLiteral("类型代码"),
+            QStringLiteral("平台记录号")};
 }
 
 QStringList JournalCsv::fields(const JournalEntry& e)
 {
     // Outside the running client nothing is still waiting: a pending entry has no known outcome.
     const auto outcome = e.outcome == JournalEntry::Outcome::Pending ? JournalEntry::Outcome::Unknown : e.outcome;
+    const bool success = outcome == JournalEntry::Outcome::Success;
     return {timeText(e.at),
             e.shopId,
             JournalOrigin::viaText(e.origin.via),
             JournalOrigin::kindText(e.origin.codeKind),
             e.number,
-            e.service,
-            e.serviceCode,
+            e.serviceText(),
             JournalEntry::outcomeText(outcome),
             e.resultId,
-            e.detail,
+            success ? QString() : e.detail,
             e.isChecked() ? JournalEntry::checkText(e.checkedConsumed) : QString(),
-            timeText(e.checkedAt)};
+            timeText(e.checkedAt),
+            e.service,
+            e.serviceCode,
+            e.origin.via,
+            e.origin.codeKind,
+            success ? e.detail : QString()};
 }
 
 QByteArray JournalCsv::encode(const QList<JournalEntry>& entries)

@@ -5,10 +5,10 @@
 QString JournalOrigin::viaText(const QString& via)
 {
     static const QHash<QString, QString> texts{
-        {QStringLiteral("camera"), QStringLiteral("摄像头")},
+        {QStringLiteral("camera"), QStringLiteral("扫码")},
         {QStringLiteral("scanner"), QStringLiteral("扫码枪")},
         {QStringLiteral("image"), QStringLiteral("图片")},
-        {QStringLiteral("typed"), QStringLiteral("手输")},
+        {QStringLiteral("typed"), QStringLiteral("串码")},
     };
     return texts.value(via, QStringLiteral("未知"));
 }
@@ -70,4 +70,22 @@ QString JournalEntry::outcomeText(Outcome outcome)
 QString JournalEntry::checkText(bool consumed)
 {
     return consumed ? QStringLiteral("消费") : QStringLiteral("未消费");
+}
+
+QString JournalEntry::serviceText() const
+{
+    // The platform's service codes the shop sells; the sauna and ozone codes serve both sizes.
+    static const QHash<QString, QString> names{
+        {QStringLiteral("81"), QStringLiteral("洗车(小车)")},       {QStringLiteral("3000"), QStringLiteral("洗车(大车)")},
+        {QStringLiteral("82"), QStringLiteral("普通打蜡(小车)")},   {QStringLiteral("3020"), QStringLiteral("普通打蜡(大车)")},
+        {QStringLiteral("3023"), QStringLiteral("机器抛光(小车)")}, {QStringLiteral("3024"), QStringLiteral("机器抛光(大车)")},
+        {QStringLiteral("3021"), QStringLiteral("汽车桑拿")},       {QStringLiteral("4102"), QStringLiteral("臭氧杀菌")},
+    };
+    if (origin.codeKind == QLatin1String("customer"))
+        return serviceCode.isEmpty() ? QStringLiteral("平台服务") : QStringLiteral("平台服务(活动 %1)").arg(serviceCode);
+    const QString name = names.value(serviceCode);
+    if (!name.isEmpty())
+        return name;
+    // An order is consumed for what was bought with it.
+    return serviceCode.isEmpty() ? QStringLiteral("订单所购服务") : QStringLiteral("服务 %1").arg(serviceCode);
 }

@@ -13,6 +13,7 @@ struct JournalOrigin
     // "partner-order"; empty when not known.
     QString codeKind;
 
+    // In the counter's words: 扫码, 扫码枪, 图片, 串码; 未知 otherwise.
     static QString viaText(const QString& via);
     static QString kindText(const QString& codeKind);
 };
@@ -30,8 +31,9 @@ struct JournalEntry
     QString service;          // the service word sent ("useOrder", "nc!useOrder", "scanQRCode")
     QString serviceCode;      // the chosen service's code, empty where none is sent
     Outcome outcome = Outcome::Pending;
-    QString resultId;         // success: the record the platform returned
-    QString detail;           // refused: the platform's reason; failed or unknown: the transport's message
+    QString resultId;         // success: the order number the platform returned (its record id when none)
+    QString detail;           // success: the platform's record id; refused: the platform's reason;
+                              // failed or unknown: the transport's message
     QDateTime answeredAt;
 
     // The newest check of an unknown outcome against the order's status; checkedAt invalid when
@@ -48,4 +50,6 @@ struct JournalEntry
     // 成功, 拒绝, 失败, 结果未知; a consume still waiting in this run: 等待答复.
     static QString outcomeText(Outcome outcome);
     static QString checkText(bool consumed);   // 消费 or 未消费
+    // The service in words: the name of a listed service code, else what the code kind consumes.
+    QString serviceText() const;
 };

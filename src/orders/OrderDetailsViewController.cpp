@@ -3,8 +3,11 @@
 #include "Button.h"
 #include "DictionaryHelper.h"
 #include "KVWAReminderClass.h"
+#include "LabelText.h"
 #include "NavigationController.h"
+#include "OrderChanges.h"
 #include "OrderStatus.h"
+#include "PendingAppointmentWatcher.h"
 #include "Request.h"
 #include "ScrollView.h"
 #include "tooles.h"
@@ -133,6 +136,9 @@ void OrderDetailsViewController::layOUtSubViews()
     Remarks->setAlignment(Qt::AlignLeft | Qt::AlignTop);
 
     OrderStatus->setText(OrderStatusStr);
+    // Sized in placeCards() to show the whole number.
+    OrderNum->setStyleSheet(QStringLiteral("color: rgb(51,51,51); background: transparent;"));
+    OrderNum->setFont(uikit::fontOfSize(14));
     OrderNum->setText(orderID);
 }
 
@@ -161,6 +167,12 @@ void OrderDetailsViewController::placeCards()
             } else {
                 card.values[r]->setGeometry(12 + kCaptionWidth, rowY, width - 24 - kCaptionWidth, kRowHeight);
                 rowY += kRowHeight;
+                if (card.values[r] == OrderNum && !uikit::fitLabelText(OrderNum, 14, 12)) {
+                    // A long number takes a line of its own under its caption.
+                    OrderNum->setGeometry(12, rowY - 8, width - 24, kRowHeight - 8);
+                    uikit::fitLabelText(OrderNum, 14, 9);
+                    rowY += kRowHeight - 12;
+                }
             }
         }
         scrollView->setSubviewFrame(card.view, QRectF(kSide, y, width, rowY));
@@ -260,12 +272,16 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
     Request request;
     request.post_httpUserOrderByConfirmedOrRefusedWithOrderNum(
         orderID, remark, op,
-        [self, op](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, op, orderId = orderID](QNetworkReply*, const QJsonValue& responseObject) {
+            // Taken or refused, the order's state may differ from what the list shows.
+            OrderChanges::noteChange();
             const QJsonObject reply = responseObject.toObject();
             if (!DictionaryHelper::isSuccess(reply)) {
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }
+            // The waiting count drops now, not at the next poll.
+            PendingAppointmentWatcher::appointmentDecided(orderId);
             if (!self) {
                 // The screen has gone back already; the decision still took effect.
                 tooles::MsgBox(describeDecision(op));

@@ -3,6 +3,7 @@
 #include "Button.h"
 #include "DictionaryHelper.h"
 #include "NavigationController.h"
+#include "OrderChanges.h"
 #include "OrderDetailsViewController.h"
 #include "OrderStatus.h"
 #include "OrderTableViewCell.h"
@@ -104,11 +105,45 @@ void OrderFormViewController::viewDidLoad()
     tableView->setRowHeight(OrderTableViewCell::kRowHeight);
     tableView->setDataSource(this);
     tableView->setDelegate(this);
-    tableView->addHeaderWithTarget(this, "addHeader");
-    tableView->addFooterWithTarget(this, "addFooter");
+    QPointer<OrderFormViewController> self(this);
+    tableView->addHeaderWithCallback([self] {
+        if (self)
+            self->addHeader();
+    });
+    tableView->addFooterWithCallback([self] {
+        if (self)
+            self->addFooter();
+    });
+    m_emptyLabel = new QLabel(QStringLiteral("暂无订单"), tableView);
+    m_emptyLabel->setObjectName(QStringLiteral("emptyOrders"));
+    m_emptyLabel->setAlignment(Qt::AlignCenter);
+    m_emptyLabel->setStyleSheet(QStringLiteral("color: rgb(142,142,147); font-size: 15px; background: transparent;"));
+    m_emptyLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_emptyLabel->hide();
     viewDidLayoutSubviews();
     tableView->headerBeginRefreshing();
     DataSource.clear();
+}
+
+void OrderFormViewController::viewWillAppear(bool animated)
+{
+    BasicViewController::viewWillAppear(animated);
+    // Rows asked for before a consume or a decision made since may show an old state: ask
+    // again, once, with the same filters.
+    if (tableView && !m_refreshPending && m_rowsChangeSerial != OrderChanges::serial())
+        tableView->headerBeginRefreshing();
+}
+
+void OrderFormViewController::viewDidAppear(bool animated)
+{
+    BasicViewController::viewDidAppear(animated);
+    // The list is what this screen is for: arrows work at once.
+    giveKeyboardTo(tableView);
+}
+
+void OrderFormViewController::showEmptyText()
+{
+    m_emptyLabel->setVisible(m_loadedOnce && DataSource.isEmpty() && !m_refreshPending);
 }
 
 uikit::Button* OrderFormViewController::makeFilterButton(const QString& title, int tag)
@@ -136,6 +171,7 @@ void OrderFormViewController::viewDidLayoutSubviews()
     OrderBtn->setGeometry(0, 0, w / 2, kFilterBarHeight);
     TimeBtn->setGeometry(w / 2, 0, w - w / 2, kFilterBarHeight);
     tableView->setGeometry(0, kFilterBarHeight, w, qMax(0, h - kFilterBarHeight));
+    m_emptyLabel->setGeometry(0, 40, w, 40);
 }
 
 // ---- loading ----------------------------------------------------------------------------------
@@ -147,29 +183,44 @@ void OrderFormViewController::addHeader()
     const quint64 serial = ++m_requestSerial;
     m_newestRefresh = serial;
     m_refreshPending = true;
+    m_rowsChangeSerial = OrderChanges::serial();
+    m_emptyLabel->hide();
 
     QPointer<OrderFormViewController> self(this);
     const auto answered = [self, serial] {
         if (!self || serial != self->m_newestRefresh)
             return false;
         self->m_refreshPending = false;
+        self->m_loadedOnce = true;
         self->tableView->headerEndRefreshing();
+        self->showEmptyText();
         return true;
+    };
+    // The rows stay (or stay cleared); the page count follows them.
+    const auto notApplied = [self, generation] {
+        if (self && generation == self->m_generation)
+            self->pagenum = self->m_pagesShown;
     };
     Request request;
     request.post_httpGetUserOrderWithOrderType(
         orderType, querydate, QString::number(pagenum),
-        [self, generation, answered](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, generation, answered, notApplied](QNetworkReply*, const QJsonValue& responseObject) {
             answered();
             if (!self || generation != self->m_generation)
                 return;
             const QJsonObject reply = responseObject.toObject();
-            if (!DictionaryHelper::isSuccess(reply))
+            if (!DictionaryHelper::isSuccess(reply)) {
+                notApplied();
                 return;
+            }
             self->DataSource.clear();
+            self->m_pagesShown = 1;
             self->appendOrders(reply.value(QStringLiteral("orders")).toArray());
         },
-        [answered](QNetworkReply*, const RequestError&) { answered(); });
+        [answered, notApplied](QNetworkReply*, const RequestError&) {
+            answered();
+            notApplied();
+        });
 }
 
 void OrderFormViewController::addFooter()
@@ -198,7 +249,7 @@ void OrderFormViewController::addFooter()
     Request request;
     request.post_httpGetUserOrderWithOrderType(
         orderType, querydate, QString::number(page),
-        [self, generation, answered, notLoaded](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, generation, page, answered, notLoaded](QNetworkReply*, const QJsonValue& responseObject) {
             answered();
             if (!self || generation != self->m_generation)
                 return;
@@ -207,6 +258,7 @@ void OrderFormViewController::addFooter()
                 notLoaded();
                 return;
             }
+            self->m_pagesShown = qMax(self->m_pagesShown, page);
             self->appendOrders(reply.value(QStringLiteral("orders")).toArray());
         },
         [answered, notLoaded](QNetworkReply*, const RequestError&) {
@@ -222,6 +274,7 @@ void OrderFormViewController::appendOrders(const QJsonArray& orders)
         if (order.isObject())   // anything else has nothing to show
             DataSource.append(order.toObject());
     tableView->reloadData();
+    showEmptyText();
 }
 
 // ---- rows -------------------------------------------------------------------------------------
@@ -315,6 +368,7 @@ void OrderFormViewController::filterChanged()
     // Whatever is still on its way belongs to the old filter.
     ++m_generation;
     DataSource.clear();
+    m_pagesShown = 0;
     tableView->reloadData();
     tableView->headerBeginRefreshing();
 }

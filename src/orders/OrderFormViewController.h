@@ -14,6 +14,7 @@
 
 #include <functional>
 
+class QLabel;
 namespace uikit { class Button; }
 
 // The first tab: the shop's orders, ten to a page, narrowed by order type and date. Pulling down
@@ -63,6 +64,8 @@ public:
     QPointer<uikit::TableView> tableView;
 
     void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
 
     // Adds a page of order records at the end and shows them.
@@ -101,4 +104,12 @@ private:
     quint64 m_newestRefresh = 0;
     quint64 m_newestLoadMore = 0;
     bool m_refreshPending = false;
+    // The pages whose rows are on screen (0 when none are): where `pagenum` goes back to when
+    // a refresh is not applied, so the next pull-up asks for the page after the rows shown.
+    qint64 m_pagesShown = 0;
+    // OrderChanges::serial() when the rows shown were asked for.
+    quint64 m_rowsChangeSerial = 0;
+    QLabel* m_emptyLabel = nullptr;   // "暂无订单"
+    bool m_loadedOnce = false;
+    void showEmptyText();
 };

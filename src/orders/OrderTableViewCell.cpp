@@ -1,5 +1,7 @@
 #include "OrderTableViewCell.h"
 
+#include "LabelText.h"
+
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,8 +12,12 @@ namespace {
 constexpr int kSide = 10;        // card margin left and right
 constexpr int kTop = 10;         // gap above each card
 constexpr int kPadding = 12;     // inside the card
-constexpr int kHeadHeight = 36;  // number and status strip
+constexpr int kCaptionLine = 20; // "订单号" and the status
+constexpr int kNumberLine = 22;  // the number, across the whole card
+constexpr int kHeadHeight = kCaptionLine + kNumberLine;
 constexpr int kLineHeight = 24;
+constexpr int kNumberSize = 14;
+constexpr int kNumberFloor = 9;
 constexpr int kCaptionWidth = 62;
 const char kCaptionStyle[] = "color: rgb(142,142,147); font-size: 13px; background: transparent;";
 const char kValueStyle[] = "color: rgb(51,51,51); font-size: 13px; background: transparent;";
@@ -25,7 +31,10 @@ OrderTableViewCell::OrderTableViewCell(QWidget* parent)
 
     m_numberCaption = makeLabel(QStringLiteral("color: rgb(142,142,147); font-size: 12px; background: transparent;"));
     m_numberCaption->setText(QStringLiteral("订单号"));
-    orderNumber = makeLabel(QStringLiteral("color: black; font-size: 14px; font-weight: bold; background: transparent;"));
+    // Its size is chosen to fit the number, so the style sheet leaves the font alone.
+    orderNumber = makeLabel(QStringLiteral("color: black; background: transparent;"));
+    orderNumber->setObjectName(QStringLiteral("orderNumber"));
+    orderNumber->setFont(uikit::fontOfSize(kNumberSize, true));
     orderStatus = new QLabel(this);
     orderStatus->setTextFormat(Qt::PlainText);
     orderStatus->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -77,10 +86,10 @@ void OrderTableViewCell::setStatusText(const QString& text)
         palette.setColor(QPalette::WindowText, colour);
         orderStatus->setPalette(palette);
     }
-    if (orderStatus->text() != text) {
+    if (orderStatus->text() != text)
         orderStatus->setText(text);
-        layoutSubviews();
-    }
+    // The number of a reused row has changed too.
+    layoutSubviews();
 }
 
 void OrderTableViewCell::layoutSubviews()
@@ -89,13 +98,14 @@ void OrderTableViewCell::layoutSubviews()
         return;   // still being built
     const int left = kSide + kPadding;
     const int right = width() - kSide - kPadding;
-    // The status takes what its text needs; the number gets the rest (up to 18 characters fit).
-    const int statusWidth = qMin(orderStatus->sizeHint().width(), 90);
-    const int numberLeft = left + m_numberCaption->sizeHint().width() + 6;
-    m_numberCaption->setGeometry(left, kTop + 2, numberLeft - left, kHeadHeight - 4);
-    orderNumber->setGeometry(numberLeft, kTop, qMax(0, right - numberLeft - statusWidth - 6), kHeadHeight);
-    orderStatus->setGeometry(right - statusWidth, kTop, statusWidth, kHeadHeight);
-    int y = kTop + kHeadHeight + 6;
+    // The caption and the status share the first line; the number has the card's whole width
+    // below them, and a smaller size when even that is short (up to 31 characters at 240 wide).
+    const int statusWidth = orderStatus->sizeHint().width();
+    m_numberCaption->setGeometry(left, kTop + 2, qMax(0, right - left - statusWidth - 6), kCaptionLine - 2);
+    orderStatus->setGeometry(right - statusWidth, kTop + 2, statusWidth, kCaptionLine - 2);
+    orderNumber->setGeometry(left, kTop + kCaptionLine, qMax(0, right - left), kNumberLine);
+    uikit::fitLabelText(orderNumber, kNumberSize, kNumberFloor);
+    int y = kTop + kHeadHeight + 4;
     QLabel* captions[] = {m_phoneCaption, m_timeCaption, m_activityCaption};
     QLabel* values[] = {PhoneNumber, Time, activityName};
     for (int i = 0; i < 3; ++i) {

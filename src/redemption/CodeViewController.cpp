@@ -5,6 +5,7 @@
 #include "ConsumeFlow.h"
 #include "DictionaryHelper.h"
 #include "DirectConsumePost.h"
+#include "FormKeys.h"
 #include "KVWAReminderClass.h"
 #include "Log.h"
 #include "NavigationController.h"
@@ -50,8 +51,6 @@ void CodeViewController::viewDidLoad()
         "QLineEdit { background: white; border: 1px solid rgb(210,210,215); border-radius: 6px;"
         " padding: 0 10px; font-size: 18px; color: rgb(51,51,51); }"
         "QLineEdit:focus { border-color: rgb(56,144,209); }"));
-    // Return puts the keyboard away; it does not submit.
-    connect(TextF_1, &QLineEdit::returnPressed, TextF_1, [this] { TextF_1->clearFocus(); });
 
     confirmButton = new uikit::Button(QStringLiteral("确定"), v);
     confirmButton->setTag(ConfirmBtnTag);
@@ -64,6 +63,7 @@ void CodeViewController::viewDidLoad()
         "QPushButton:focus { background: rgb(40,115,170); border: 2px solid rgb(150,200,240); }"));
     connect(confirmButton, &QPushButton::clicked, this, [this] { BtnAction(confirmButton); });
     QWidget::setTabOrder(TextF_1, confirmButton);
+    uikit::submitOnReturn({TextF_1}, confirmButton);
 
     v->installEventFilter(this);
     viewDidLayoutSubviews();
@@ -103,13 +103,13 @@ bool CodeViewController::eventFilter(QObject* watched, QEvent* event)
 
 void CodeViewController::BtnAction(QObject* sender)
 {
+    // The field keeps the keyboard: after the answer's message the next code is typed at once.
     if (uikit::Button::tagOf(sender) != ConfirmBtnTag)
         return;
     // One redemption at a time: a submit while one is under way does nothing.
     RedemptionGate::Hold hold = RedemptionGate::enter();
     if (!hold)
         return;
-    TextF_1->clearFocus();
     const QString text = TextF_1->text();
     if (text.isEmpty()) {
         ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(QStringLiteral("请输入卡号"),
@@ -127,9 +127,10 @@ void CodeViewController::BtnAction(QObject* sender)
         pushScreen(screen);
         return;
     }
-    // Any other 16-character text is looked up as a platform order, as a scan would treat it:
-    // a valid order is never silently ignored.
-    if (text.size() != kAccountLength && text.startsWith(CodePayload::kDirectOrderPrefix)) {
+    // A direct order is one whatever its length, as when the camera reads it; any other
+    // 16-character text is looked up as a platform order, as a scan would treat it: a valid
+    // order is never silently ignored.
+    if (text.startsWith(CodePayload::kDirectOrderPrefix)) {
         confirmConsume(hold, text, ConfirmDirectOrderAlertTag);
         return;
     }

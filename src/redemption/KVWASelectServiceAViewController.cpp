@@ -65,6 +65,14 @@ void KVWASelectServiceAViewController::viewDidLoad()
     group.notify(qApp, [] { KVWAReminderClass::removeHUD(0); });
 }
 
+void KVWASelectServiceAViewController::viewWillAppear(bool animated)
+{
+    BasicViewController::viewWillAppear(animated);
+    if (m_appeared)
+        loadDataWithGroup(uikit::DispatchGroup());
+    m_appeared = true;
+}
+
 void KVWASelectServiceAViewController::addTopButton()
 {
     topButton = new uikit::Button(view());
@@ -115,6 +123,12 @@ void KVWASelectServiceAViewController::viewDidLayoutSubviews()
     collectionView->setItemSize(QSizeF(tileWidth, tileWidth * ratio));
 }
 
+void KVWASelectServiceAViewController::viewDidAppear(bool animated)
+{
+    BasicViewController::viewDidAppear(animated);
+    collectionView->setFocus(Qt::OtherFocusReason);
+}
+
 // ---- loading ----------------------------------------------------------------------------------
 
 void KVWASelectServiceAViewController::loadDataWithGroup(uikit::DispatchGroup group)
@@ -129,7 +143,7 @@ void KVWASelectServiceAViewController::loadDataWithGroup(uikit::DispatchGroup gr
             if (self) {
                 if (DictionaryHelper::isSuccess(reply)) {
                     self->balance = text(reply, "balance");
-                    self->showBalance(self->balance);
+                    self->showBalance(self->balance + QStringLiteral("点"));
                 } else {
                     KVWAReminderClass::showHUDWithText(text(reply, "resultDesc"), kNoticeSeconds);
                 }

@@ -43,7 +43,11 @@ public:
     QString mainId;
 
     void viewDidLoad() override;
+    // The balance is asked again each time the screen comes back: a consume may have spent it.
+    void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
+    // The grid is the screen's main control: it has the keys whenever the screen shows.
+    void viewDidAppear(bool animated) override;
 
     void loadDataWithGroup(uikit::DispatchGroup group);
     void querySourceTypeWithGroup(uikit::DispatchGroup group);
@@ -63,5 +67,6 @@ private:
     void addTopButton();
     void addCollectionView();
     void showBalance(const QString& figure);
+    bool m_appeared = false;
     static bool isUsedUp(const QJsonObject& record);
 };

@@ -8,6 +8,7 @@
 #include "DictionaryHelper.h"
 #include "DirectConsumePost.h"
 #include "Dispatch.h"
+#include "FileDialogs.h"
 #include "FrameDecoder.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
@@ -30,7 +31,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QFileDialog>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
@@ -185,6 +185,9 @@ void TwoDimensionalViewController::startScan()
     QPointer<TwoDimensionalViewController> self(this);
     m_lineThread = QThread::create([self] {
         // Ticks are counted here and each one is handed to the main thread, which moves the line.
+        // A main-thread timer would move the line just as well: the thread is kept because the
+        // system runs this one timer off the main thread, so the ticks keep their pace whatever
+        // the main thread is busy with (the line still moves only there).
         QTimer timer;
         bool first = true;
         QObject::connect(&timer, &QTimer::timeout, [&timer, &first, self] {
@@ -482,8 +485,8 @@ void TwoDimensionalViewController::chooseImageFile()
     // redeemed.
     if (RedemptionGate::isBusy())
         return;
-    const QString path = QFileDialog::getOpenFileName(view(), QStringLiteral("从图片识别"), QString(),
-                                                      QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
+    const QString path = uikit::getOpenFileName(view(), QStringLiteral("从图片识别"),
+                                                QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
     if (!path.isEmpty())
         readImageFile(path);
 }

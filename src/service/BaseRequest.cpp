@@ -80,14 +80,15 @@ void BaseRequest::sendPostRequestWithAction(const QString& action, const QString
                       .arg(describe(finalParameters), describeReply(responseObject)));
             success(operation, responseObject);
         },
-        [failure, action, parameters, finalParameters, showsMessage = m_showsFailureMessage](
+        [failure, action, url, parameters, finalParameters, showsMessage = m_showsFailureMessage](
             QNetworkReply* operation, const HttpClient::Error& error) {
             const QString message = HttpClient::messageForErrorCode(error.code);
             KVLog(QStringLiteral("网络请求出错: 接口名:%1, \n传入参数 %2 最终参数 %3 error = {code = %4; %5}")
                       .arg(action, describe(parameters), describe(finalParameters))
                       .arg(error.code)
                       .arg(error.description));
-            KVLog(QStringLiteral("operation %1").arg(operation ? operation->url().toString() : QStringLiteral("(none)")));
+            // Names the address that failed, so a wrong server setting shows in the log.
+            KVLog(QStringLiteral("operation %1").arg(operation ? operation->url().toString() : url));
             RequestError requestError;
             requestError.transportCode = error.code;
             if (!failure)

@@ -3,6 +3,7 @@
 #include "DataModel.h"
 #include "DictionaryHelper.h"
 #include "HttpClient.h"
+#include "OrderChanges.h"
 #include "RedemptionJournal.h"
 
 namespace ConsumeJournal {
@@ -20,16 +21,20 @@ qint64 begin(const JournalOrigin& origin, const QString& number, const QString& 
 
 bool answered(qint64 entry, const QJsonValue& value)
 {
+    OrderChanges::noteChange();   // whatever the answer, the order list may no longer be current
     if (!value.isObject()) {
         transportFailed(entry, kNotAnObject);
         return false;
     }
     const QJsonObject reply = value.toObject();
     if (DictionaryHelper::isSuccess(reply)) {
-        QString id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-        if (id.isEmpty())
-            id = DictionaryHelper::stringForKey(reply, QStringLiteral("orderId"));
-        RedemptionJournal::shared().finish(entry, JournalEntry::Outcome::Success, id);
+        // The order number is what the employee finds again in the order list; the record id
+        // is kept beside it for support.
+        const QString record = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+        QString number = DictionaryHelper::stringForKey(reply, QStringLiteral("orderId"));
+        if (number.isEmpty())
+            number = record;
+        RedemptionJournal::shared().finish(entry, JournalEntry::Outcome::Success, number, record);
     } else {
         RedemptionJournal::shared().finish(entry, JournalEntry::Outcome::Refused,
                                            DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
@@ -44,6 +49,7 @@ bool surelyNotTaken(int transportCode)
 
 void transportFailed(qint64 entry, int transportCode)
 {
+    OrderChanges::noteChange();
     RedemptionJournal::shared().finish(entry, surelyNotTaken(transportCode) ? JournalEntry::Outcome::Failed
                                                                             : JournalEntry::Outcome::Unknown,
                                        HttpClient::messageForErrorCode(transportCode).trimmed());

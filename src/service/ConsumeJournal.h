@@ -11,7 +11,7 @@
 namespace ConsumeJournal {
 
 qint64 begin(const JournalOrigin& origin, const QString& number, const QString& service, const QString& serviceCode);
-// 成功 with the returned `id` (else `orderId`), or 拒绝 with the platform's `resultDesc`. Anything
+// 成功 with the returned `orderId` (else `id`; the `id` kept too), or 拒绝 with the platform's `resultDesc`. Anything
 // but an object is not the platform's answer: recorded as a lost reply (结果未知), and false.
 bool answered(qint64 entry, const QJsonValue& reply);
 // The transport code a reply that is not an object stands for.

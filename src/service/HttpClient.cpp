@@ -1,6 +1,7 @@
 #include "HttpClient.h"
 
 #include "Application.h"
+#include "Log.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -19,6 +20,7 @@
 #include <unicode/unistr.h>
 
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -180,6 +182,8 @@ QByteArray HttpClient::userAgent()
 
 QString HttpClient::messageForErrorCode(int code)
 {
+    if (code == UnexpectedRedirect)
+        return QStringLiteral("\n服务器异常,平台返回了意外的重定向");
     if (code == BadServerResponse)
         return QStringLiteral("\n服务器异常");
     if (code == TimedOut)
@@ -200,6 +204,11 @@ void HttpClient::POST(const QString& url, const QVariantMap& parameters, Success
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
     m_reply = networkManager()->post(request, formEncode(parameters));
+    // Qt stops reading the socket while this much waits unread, so a flood cannot pile up in
+    // memory even when the main thread is busy.
+    m_reply->setReadBufferSize(64 * 1024);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &HttpClient::checkAnnouncedLength);
+    connect(m_reply, &QNetworkReply::readyRead, this, &HttpClient::readSome);
     connect(m_reply, &QNetworkReply::finished, this, &HttpClient::finished);
     if (m_timeoutMs > 0) {
         m_timer = new QTimer(this);
@@ -213,16 +222,63 @@ void HttpClient::POST(const QString& url, const QVariantMap& parameters, Success
     }
 }
 
+void HttpClient::checkAnnouncedLength()
+{
+    if (!m_reply || m_tooLarge)
+        return;
+    const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+    if (length.isValid() && length.toLongLong() > m_maxReplyBytes) {
+        noteTooLarge(m_reply, length.toLongLong());
+        m_reply->abort();
+    }
+}
+
+void HttpClient::readSome()
+{
+    if (m_reply && !m_tooLarge && !take(m_reply))
+        m_reply->abort();   // finished() comes from inside abort()
+}
+
+bool HttpClient::take(QNetworkReply* reply)
+{
+    if (!reply->isOpen())
+        return true;   // aborted: nothing more to read
+    const qint64 room = m_maxReplyBytes - m_body.size();
+    // One byte more than the room tells "at the limit" from "past it".
+    m_body += reply->read(room + 1);
+    if (m_body.size() <= m_maxReplyBytes)
+        return true;
+    noteTooLarge(reply, m_body.size());
+    return false;
+}
+
+void HttpClient::noteTooLarge(QNetworkReply* reply, qint64 bytes)
+{
+    m_tooLarge = true;
+    m_body.clear();
+    KVLog(QStringLiteral("回复超过 %1 字节的上限（%2 字节），请求已中止: %3")
+              .arg(m_maxReplyBytes)
+              .arg(bytes)
+              .arg(reply->url().toString()));
+}
+
 void HttpClient::finished()
 {
     QNetworkReply* reply = m_reply;
     if (!reply)
         return;
     m_reply = nullptr;
+    if (!m_tooLarge)
+        take(reply);
     if (m_timer)
         m_timer->stop();
     reply->deleteLater();
 
+    if (m_tooLarge) {
+        fail(reply, {DataLengthExceedsMaximum,
+                     QStringLiteral("The reply exceeded %1 bytes and was abandoned.").arg(m_maxReplyBytes), 0});
+        return;
+    }
     // Our own time-out wins even when the status line came before the body stalled.
     if (m_timedOut) {
         fail(reply, {TimedOut, QStringLiteral("The request timed out."), 0});
@@ -230,6 +286,14 @@ void HttpClient::finished()
     }
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    if (statusAttr.isValid() && status >= 300 && status <= 399) {
+        fail(reply, {UnexpectedRedirect,
+                     QStringLiteral("Request failed: unexpected redirect (%1) to %2")
+                         .arg(status)
+                         .arg(reply->header(QNetworkRequest::LocationHeader).toUrl().toString()),
+                     status});
+        return;
+    }
     // A status outside 2xx is the server's answer, whatever became of its body.
     if (statusAttr.isValid() && (status < 200 || status > 299)) {
         fail(reply, {BadServerResponse, QStringLiteral("Request failed: bad server response (%1)").arg(status), status});
@@ -241,7 +305,7 @@ void HttpClient::finished()
         fail(reply, {codeForNetworkError(reply->error(), m_timedOut), reply->errorString(), status});
         return;
     }
-    const QByteArray body = reply->readAll();
+    const QByteArray body = std::exchange(m_body, {});
     const QString contentType = reply->header(QNetworkRequest::ContentTypeHeader).toString();
     const QString mime = contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     // Only nothing at all is "no reply object"; blanks are text that is not JSON.

@@ -14,7 +14,9 @@ class QTimer;
 
 // The HTTP client of the platform calls: one per request, form-encoded POST, only "text/plain"
 // replies with a 2xx status that arrived whole, decoded as JSON (nulls kept). Callbacks arrive
-// on the main thread.
+// on the main thread. A reply is read as it comes and may not grow past maximumReplyBytes():
+// past it the request is aborted and fails with DataLengthExceedsMaximum. Redirects are not
+// followed: the platform never sends one, so a 3xx fails with UnexpectedRedirect.
 class HttpClient : public QObject
 {
     Q_OBJECT
@@ -26,10 +28,16 @@ public:
         CannotFindHost = -1003,
         CannotConnectToHost = -1004,
         NetworkConnectionLost = -1005,
+        // Not the platform's "redirect to nowhere": any 3xx, which we never follow.
+        UnexpectedRedirect = -1010,
         BadServerResponse = -1011,
         CannotDecodeContentData = -1016,
         CannotParseResponse = -1017,
+        DataLengthExceedsMaximum = -1103,
     };
+
+    // The largest real reply is a page of ten orders, a few KiB.
+    static constexpr qint64 kDefaultMaximumReplyBytes = 4 * 1024 * 1024;
 
     struct Error
     {
@@ -47,6 +55,8 @@ public:
     // 0 means no time-out of our own.
     void setTimeoutInterval(int ms) { m_timeoutMs = ms; }
     void setAcceptableContentTypes(const QStringList& types) { m_acceptableContentTypes = types; }
+    void setMaximumReplyBytes(qint64 bytes) { m_maxReplyBytes = bytes; }
+    qint64 maximumReplyBytes() const { return m_maxReplyBytes; }
 
     // Posts `parameters` form-encoded. The client deletes itself after the one callback.
     void POST(const QString& url, const QVariantMap& parameters, Success success, Failure failure);
@@ -62,6 +72,11 @@ public:
 
 private:
     void finished();
+    void readSome();
+    void checkAnnouncedLength();
+    // Appends what has arrived; false (and noted) once past the limit.
+    bool take(QNetworkReply* reply);
+    void noteTooLarge(QNetworkReply* reply, qint64 bytes);
     void fail(QNetworkReply* reply, const Error& error);
 
     QPointer<QNetworkReply> m_reply;
@@ -69,6 +84,9 @@ private:
     Success m_success;
     Failure m_failure;
     QStringList m_acceptableContentTypes{QStringLiteral("text/plain")};
+    QByteArray m_body;
+    qint64 m_maxReplyBytes = kDefaultMaximumReplyBytes;
     int m_timeoutMs = 0;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
 };

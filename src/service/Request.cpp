@@ -20,6 +20,31 @@ QString S(const char* text)
     return QString::fromLatin1(text);
 }
 
+// A reply that is not an object cannot be read: told as the transport tells one it could not
+// decode, and handed to the failure callback (nothing is told when there is none, as there).
+void replyNotReadable(QNetworkReply* operation, const BaseRequest::Failure& failure, bool showsMessage = true)
+{
+    if (!failure)
+        return;
+    if (showsMessage)
+        tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
+    RequestError error;
+    error.transportCode = ConsumeJournal::kNotAnObject;
+    failure(operation, error);
+}
+
+// For the checks before a redemption, whose callers read the reply as the platform's answer: a
+// reply without an object is no refusal, and would otherwise be told with an empty message.
+BaseRequest::Success objectRepliesOnly(BaseRequest::Success success, BaseRequest::Failure failure)
+{
+    return [success, failure](QNetworkReply* operation, const QJsonValue& responseObject) {
+        if (!responseObject.isObject())
+            replyNotReadable(operation, failure);
+        else if (success)
+            success(operation, responseObject);
+    };
+}
+
 } // namespace
 
 void Request::send(const QString& action, const QString& baseUrl, QVariantMap parameters,
@@ -43,13 +68,7 @@ void Request::sendConsume(const QString& action, const QString& baseUrl, const Q
             // Anything but an object is not the platform's answer: whether the consume happened
             // is unknown, so it is told as a reply lost on the way.
             if (!ConsumeJournal::answered(entry, responseObject)) {
-                if (!failure)
-                    return;
-                if (showsMessage)
-                    tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
-                RequestError error;
-                error.transportCode = ConsumeJournal::kNotAnObject;
-                failure(operation, error);
+                replyNotReadable(operation, failure, showsMessage);
                 return;
             }
             if (success)
@@ -139,7 +158,7 @@ void Request::post_httpOrderDetailQueryWithOrderId(const QString& orderId, const
         {S("orderId"), orderId},
         {S("service"), service},
     };
-    send(service, baseUrl, p, S("orderDetailQuery"), success, failure);
+    send(service, baseUrl, p, S("orderDetailQuery"), objectRepliesOnly(success, failure), failure);
 }
 
 void Request::post_httpUserChooseSeriveTypeWithOrderId(const QString& orderId, const QString& type,
@@ -240,7 +259,7 @@ void Request::post_httpGetSourceWithOrderID(const QString& orderId, Success succ
         {S("service"), S("source")},
         {S("orderId"), orderId},
     };
-    send(S("source"), ServerConfig::clientBase(), p, S("source"), success, failure);
+    send(S("source"), ServerConfig::clientBase(), p, S("source"), objectRepliesOnly(success, failure), failure);
 }
 
 void Request::post_httpUseOrderWithOrderID(const QString& orderId, const QString& shopIdArg,

@@ -21,7 +21,9 @@ public:
     // The customer's account number travels as `userName`; signed over "accountQuery" always.
     void post_httpUserAccountQueryWithOrderId(const QString& orderId, const QString& baseUrl,
                                               const QString& service, Success success, Failure failure);
-    // The code lookup before a redemption; signed over "orderDetailQuery" always.
+    // The code lookup before a redemption; signed over "orderDetailQuery" always. A reply that is
+    // not an object goes to `failure` after the transport's network message, as does one of
+    // post_httpGetSourceWithOrderID.
     void post_httpOrderDetailQueryWithOrderId(const QString& orderId, const QString& baseUrl,
                                               const QString& service, Success success, Failure failure);
     // Points-account consume: the account number travels as `userName`.

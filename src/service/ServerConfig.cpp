@@ -1,5 +1,7 @@
 #include "ServerConfig.h"
 
+#include "DeploymentConfig.h"
+
 #include <QUrl>
 
 namespace {
@@ -22,6 +24,9 @@ QString ServerConfig::serverRoot()
     const QString env = normalised(qEnvironmentVariable("KORVANE_SERVER"));
     if (!env.isEmpty())
         return env;
+    const QString configured = normalised(DeploymentConfig::systemValue(QStringLiteral("server")));
+    if (!configured.isEmpty())
+        return configured;
     return QString::fromLatin1(kDefaultRoot);
 }
 

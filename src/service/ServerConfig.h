@@ -9,7 +9,8 @@ public:
     static constexpr char kDefaultRoot[] = "http://127.0.0.1:8787";
     static constexpr int kDefaultTimeoutMs = 30000;
 
-    // Scheme, host and port: the --server option, else KORVANE_SERVER, else the local simulator.
+    // Scheme, host and port: the --server option, else KORVANE_SERVER, else `server` of the
+    // deployer's system-wide file (DeploymentConfig), else the local simulator.
     static QString serverRoot();
     static void setServerRoot(const QString& root);
 

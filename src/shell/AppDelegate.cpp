@@ -8,8 +8,12 @@
 #include "Application.h"
 #include "LoginViewController.h"
 #include "RootViewController.h"
+#include "UserDefaults.h"
 #include "Window.h"
+#include "Zoom.h"
 #include "welcomeViewController.h"
+
+const QString AppDelegate::kZoomKey = QStringLiteral("ZoomPercent");
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
@@ -26,7 +30,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     // A successful manual login replaces everything with a fresh root of tabs.
     LoginViewController::setRootViewControllerFactory([] { return new RootViewController; });
 
+    // Before the window is shown, so it opens at its zoomed size.
+    setUpZoom();
     m_window = new uikit::Window;
+    uikit::Zoom::instance()->installShortcuts(m_window);
     m_window->setWindowTitle(QStringLiteral("Korvane 商户"));
     QPalette p = m_window->palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -36,6 +43,20 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     return true;
 }
 
+void AppDelegate::setUpZoom()
+{
+    uikit::Zoom* zoom = uikit::Zoom::instance();
+    auto& defaults = uikit::UserDefaults::standardUserDefaults();
+    const int kept = defaults.objectForKey(kZoomKey).toInt();
+    zoom->setPercent(m_startZoom ? m_startZoom : uikit::Zoom::isStep(kept) ? kept : uikit::Zoom::kDefault);
+    // Only a change the employee makes is kept; --zoom is for this run.
+    connect(zoom, &uikit::Zoom::percentChanged, this, [](int percent) {
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(percent, kZoomKey);
+        defaults.synchronize();
+    });
+}
+
 void AppDelegate::openRedemptionJournal(const QString& path)
 {
     RedemptionJournal& journal = RedemptionJournal::shared();
@@ -43,10 +64,18 @@ void AppDelegate::openRedemptionJournal(const QString& path)
     if (!journal.open(path)) {
         std::fprintf(stderr, "korvane-merchant: redemption journal not used: %s\n", qPrintable(journal.problem()));
         notice = QStringLiteral("核销记录无法使用：%1。本次运行不记录核销。").arg(journal.problem());
+    } else if (!journal.isRecording()) {
+        std::fprintf(stderr, "korvane-merchant: redemption journal cannot be written: %s\n",
+                     qPrintable(journal.recordingProblem()));
+        notice = QStringLiteral("核销记录无法写入：%1。本次运行不记录核销。").arg(journal.recordingProblem());
     } else if (journal.unknownFromLastRun() > 0) {
         notice = QStringLiteral("上次运行有 %1 笔核销没有收到结果，请在“设置 › 核销记录”中核对。")
                      .arg(journal.unknownFromLastRun());
     }
     if (!notice.isEmpty())
         KVWAReminderClass::showAlertWithMessage(notice, {QStringLiteral("确定")}, kJournalNoticeTag, nullptr);
+    // A file deleted or replaced under the running client is opened again; the employee hears once.
+    connect(&journal, &RedemptionJournal::reopened, this, [](const QString& text) {
+        KVWAReminderClass::showAlertWithMessage(text, {QStringLiteral("确定")}, kJournalReopenedTag, nullptr);
+    });
 }

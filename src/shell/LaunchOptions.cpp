@@ -1,6 +1,7 @@
 #include "LaunchOptions.h"
 
 #include "FrameDecoder.h"
+#include "Zoom.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -40,7 +41,7 @@ QCommandLineOption screenshotOption()
 
 QCommandLineOption decoderOption()
 {
-    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("zbar|zxing")};
+    return {QStringLiteral("decoder"), QStringLiteral("QR decoding library."), QStringLiteral("auto|zbar|zxing")};
 }
 QCommandLineOption journalOption()
 {
@@ -58,6 +59,17 @@ QCommandLineOption fromOption()
 QCommandLineOption toOption()
 {
     return {QStringLiteral("to"), QStringLiteral("Last day to export."), QStringLiteral("YYYY-MM-DD")};
+}
+
+QCommandLineOption appointmentPollOption()
+{
+    return {QStringLiteral("appointment-poll"),
+            QStringLiteral("Seconds between checks for new appointments (default 60; 0: none)."),
+            QStringLiteral("SECONDS")};
+}
+QCommandLineOption zoomOption()
+{
+    return {QStringLiteral("zoom"), QStringLiteral("Start at this zoom."), QStringLiteral("PERCENT")};
 }
 
 // A real calendar day written exactly as YYYY-MM-DD.
@@ -79,6 +91,8 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption(screenOption());
     parser.addOption(hotlineOption());
     parser.addOption(screenshotOption());
+    parser.addOption(appointmentPollOption());
+    parser.addOption(zoomOption());
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
 }
 
@@ -93,22 +107,37 @@ QString LaunchOptions::usage()
         "\n"
         "Options:\n"
         "  --server URL          platform server root, e.g. http://127.0.0.1:8787\n"
-        "                        (default: $KORVANE_SERVER, else http://127.0.0.1:8787)\n"
+        "                        (default: $KORVANE_SERVER, else 'server' of the\n"
+        "                        system-wide file below, else http://127.0.0.1:8787)\n"
         "  --settings FILE       preferences file, INI format (default: in the user's\n"
         "                        configuration folder)\n"
         "  --screen WxH          screen size in points (default 320x568)\n"
         "  --hotline NUMBER      customer-service number shown on the about page\n"
+        "                        (default: $KORVANE_HOTLINE, else 'hotline' of the\n"
+        "                        system-wide file below, else 400-000-0000)\n"
         "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
         "                        or an alert changes\n"
-        "  --decoder NAME        QR decoding library: zbar (default) or zxing (QR only,\n"
-        "                        faster, reads smaller and fainter codes)\n"
+        "  --appointment-poll SECONDS\n"
+        "                        how often to check for new appointments waiting for\n"
+        "                        the shop (default 60; 0 turns the check off)\n"
+        "  --zoom PERCENT        start at this zoom: 100, 125, 150, 175 or 200 (default:\n"
+        "                        the last one used; Ctrl+=, Ctrl+- and Ctrl+0 change it)\n"
+        "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
+        "                        reads), zbar, or zxing (QR only, faster)\n"
         "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
         "                        user's data folder)\n"
         "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
         "                        needs no display\n"
         "  --from YYYY-MM-DD     first day to export (default: the first entry)\n"
         "  --to YYYY-MM-DD       last day to export (default: the last entry)\n"
-        "  -h, --help            show this help\n");
+        "  -h, --help            show this help\n"
+        "\n"
+        "Each value comes from the command line, else the environment, else the\n"
+        "deployer's system-wide file Korvane/korvane-merchant.conf in the first folder\n"
+        "of $XDG_CONFIG_DIRS that has one (default /etc/xdg), INI form, for example:\n"
+        "  server=http://10.0.0.5:8080\n"
+        "  hotline=400-000-0000\n"
+        "else the built-in default.\n");
 }
 
 LaunchOptions LaunchOptions::parse(const QStringList& arguments)
@@ -166,10 +195,30 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
             return options;
         }
     }
+    if (parser.isSet(appointmentPollOption())) {
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,5}$"));
+        const QString value = parser.value(appointmentPollOption()).trimmed();
+        if (!digits.match(value).hasMatch() || value.toInt() > 86400) {
+            options.error = QStringLiteral("--appointment-poll takes seconds from 0 to 86400, not '%1'.").arg(value);
+            return options;
+        }
+        options.appointmentPoll = value.toInt();
+    }
+    if (parser.isSet(zoomOption())) {
+        const QString value = parser.value(zoomOption()).trimmed();
+        const QString number = value.endsWith(QLatin1Char('%')) ? value.chopped(1) : value;
+        bool ok = false;
+        const int percent = number.toInt(&ok);
+        if (!ok || !uikit::Zoom::isStep(percent)) {
+            options.error = QStringLiteral("--zoom takes 100, 125, 150, 175 or 200, not '%1'.").arg(value);
+            return options;
+        }
+        options.zoom = percent;
+    }
     if (parser.isSet(decoderOption())) {
         options.decoder = parser.value(decoderOption());
         if (!FrameDecoder::backendNamed(options.decoder)) {
-            options.error = QStringLiteral("--decoder takes zbar or zxing, not '%1'.").arg(options.decoder);
+            options.error = QStringLiteral("--decoder takes auto, zbar or zxing, not '%1'.").arg(options.decoder);
             return options;
         }
     }

@@ -100,9 +100,9 @@ void welcomeViewController::userLogin()
                     weakSelf->goToRootViewController();
                 return;
             }
-            // A JSON array is no answer about the account (a proxy or a broken server sent it):
-            // the stored credentials may still be good, as after a transport failure.
-            if (responseObject.isArray()) {
+            // A JSON array or an empty body is no answer about the account (a proxy or a broken
+            // server sent it): the stored credentials may still be good, as after a transport failure.
+            if (!responseObject.isObject()) {
                 if (weakSelf)
                     weakSelf->presentLoginViewController(true);
                 return;

@@ -62,13 +62,48 @@ void OrderStatisticsDetailsViewController::initSubViews()
     // An empty footer: nothing drawn under the last row.
     tableView->setTableFooterView(new QWidget);
     tableView->setDataSource(this);
+
+    summaryLabel = new QLabel;
+    summaryLabel->setObjectName(QStringLiteral("statisticsSummary"));
+    summaryLabel->setTextFormat(Qt::PlainText);
+    summaryLabel->setWordWrap(true);
+    summaryLabel->setContentsMargins(16, 8, 16, 8);
+    summaryLabel->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 13px; background: transparent;"));
+    // The period on a line of its own (it does not break inside a date at 320 wide), then what
+    // was chosen, then the sum.
+    QStringList lines;
+    if (!periodText.isEmpty())
+        lines << periodText;
+    QStringList chosen;
+    if (!activityText.isEmpty())
+        chosen << QStringLiteral("活动：%1").arg(activityText);
+    if (!statusText.isEmpty())
+        chosen << QStringLiteral("结算状态：%1").arg(statusText);
+    if (!chosen.isEmpty())
+        lines << chosen.join(QStringLiteral("　"));
+    lines << totalText(DataSource);
+    summaryLabel->setText(lines.join(QLatin1Char('\n')));
     viewDidLayoutSubviews();
+    tableView->setTableHeaderView(summaryLabel);
+}
+
+QString OrderStatisticsDetailsViewController::totalText(const QList<QJsonObject>& records)
+{
+    double total = 0;
+    for (const QJsonObject& record : records)
+        total += countValue(record);
+    return QStringLiteral("合计 %1条").arg(QString::number(total, 'g', 15));
 }
 
 void OrderStatisticsDetailsViewController::viewDidLayoutSubviews()
 {
-    if (tableView)
-        tableView->setGeometry(view()->rect());
+    if (!tableView)
+        return;
+    tableView->setGeometry(view()->rect());
+    if (summaryLabel) {
+        const int width = view()->width();
+        summaryLabel->resize(width, summaryLabel->heightForWidth(width));
+    }
 }
 
 int OrderStatisticsDetailsViewController::numberOfRowsInSection(uikit::TableView*, int)

@@ -319,12 +319,16 @@ void StatisticsViewController::query()
     const QString endTime = queryDate(Lab_2->text());
     const auto [type, code] = typeAndCode(Code);
 
+    // What was asked, for the details' heading, as it stood when the query went out.
+    const QString period = QStringLiteral("%1 至 %2").arg(Lab_1->text(), Lab_2->text());
+    const QString activity = Lab_3->text();
+    const QString status = Lab_4->text();
     KVWAReminderClass::showHUD(QStringLiteral("正在查询"));
     QPointer<StatisticsViewController> self(this);
     Request request;
     request.post_httpQueryShopSettlementWithshopId(
         DataModel::shareDataSource()->userId(), setStatus, type, code, startTime, endTime,
-        [self](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, period, activity, status](QNetworkReply*, const QJsonValue& responseObject) {
             KVWAReminderClass::removeHUD(0);
             if (!self)
                 return;
@@ -341,6 +345,9 @@ void StatisticsViewController::query()
             auto* details = new OrderStatisticsDetailsViewController;
             details->NavBackBtn_is_show = true;
             details->DataSource = *records;
+            details->periodText = period;
+            details->activityText = activity;
+            details->statusText = status;
             nav->pushViewController(details, true);
         },
         [](QNetworkReply*, const RequestError&) { KVWAReminderClass::removeHUD(0); });

@@ -79,8 +79,7 @@ void AlertView::setCancelButtonIndex(int index)
 void AlertView::setConfirmButtonIndex(int index)
 {
     m_confirmIndex = index;
-    if (!m_buttons.isEmpty())
-        styleButtons();
+    styleButtons();
 }
 
 int AlertView::confirmButtonIndex() const

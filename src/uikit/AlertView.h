@@ -59,6 +59,7 @@ public:
     // Enter's button: the last one, or the one before it when the last is the cancelling one;
     // the only one of a one-button alert; or the one set (a question whose safe answer is 取消).
     int confirmButtonIndex() const;
+    // Makes Enter's button another one (a question whose safe answer is "取消").
     void setConfirmButtonIndex(int index);
 
     // A second, smaller line under the message (what a question is about); set before show().
@@ -102,7 +103,7 @@ private:
     Style m_style = Default;
     int m_tag = 0;
     int m_cancelIndex = 0;
-    int m_confirmIndex = -1;
+    int m_confirmIndex = -1;   // -1: by the rule of confirmButtonIndex()
     QString m_detail;
     bool m_answered = false;
 };

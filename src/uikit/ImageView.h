@@ -50,6 +50,7 @@ protected:
 
 private:
     void display(const QPixmap& image);
+    void dropPendingURL();
 
     QPixmap m_image;
     QUrl m_url;

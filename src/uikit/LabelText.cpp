@@ -1,5 +1,6 @@
 #include "LabelText.h"
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QVariant>
 #include <QVariantMap>
@@ -138,6 +139,29 @@ QFont fontOfSize(int pixelSize, bool bold)
     font.setPixelSize(pixelSize);
     font.setBold(bold);
     return font;
+}
+
+bool labelShowsWholeText(const QLabel* label)
+{
+    const QFontMetrics metrics(label->font());
+    const QRect room = label->contentsRect();
+    return metrics.horizontalAdvance(label->text()) <= room.width() && metrics.height() <= room.height();
+}
+
+bool fitLabelText(QLabel* label, int pixelSize, int floorPixelSize)
+{
+    QFont font = label->font();
+    const int width = label->contentsRect().width();
+    int size = pixelSize;
+    for (; size > floorPixelSize; --size) {
+        font.setPixelSize(size);
+        if (QFontMetrics(font).horizontalAdvance(label->text()) <= width)
+            break;
+    }
+    font.setPixelSize(size);
+    if (label->font() != font)
+        label->setFont(font);
+    return QFontMetrics(font).horizontalAdvance(label->text()) <= width;
 }
 
 } // namespace uikit

@@ -29,4 +29,12 @@ void styleLabelRange(QLabel* label, int start, int length, const QFont& font, co
 // A font of `pixelSize` pixels (points on the phone-shaped window), bold or not.
 QFont fontOfSize(int pixelSize, bool bold = false);
 
+// Numbers are never elided: gives the label the largest font from `pixelSize` down to
+// `floorPixelSize` (keeping its weight) at which its whole text fits its current width on one
+// line. Returns false when even the floor is too wide; the caller then gives it more room.
+// The label's style sheet must not set a font size, or it would win over this one.
+bool fitLabelText(QLabel* label, int pixelSize, int floorPixelSize);
+// Whether the label's whole text fits its contents width on one line in its current font.
+bool labelShowsWholeText(const QLabel* label);
+
 } // namespace uikit

@@ -178,6 +178,17 @@ void NavigationController::loadView()
     m_content = new QWidget(v);
     m_bar->setGeometry(0, 0, v->width(), kBarHeight);
     m_content->setGeometry(0, kBarHeight, v->width(), v->height() - kBarHeight);
+    // Screens pushed before the stack had a view load now, the top one shown.
+    ViewController* top = topViewController();
+    for (const auto& c : m_stack) {
+        if (!c)
+            continue;
+        QWidget* screen = c->view();
+        screen->setParent(m_content);
+        layoutScreen(c);
+        screen->setVisible(c == top);
+    }
+    showTop();
 }
 
 void NavigationController::viewDidLayoutSubviews()
@@ -235,19 +246,25 @@ void NavigationController::pushViewController(ViewController* controller, bool a
 {
     if (!controller)
         return;
-    view();
+    controller->setParentViewController(this);
+    connect(controller, &ViewController::navigationItemChanged, this, [this, c = QPointer<ViewController>(controller)] {
+        if (c && c == topViewController() && isViewLoaded())
+            showTop();
+    });
+    if (!isViewLoaded()) {
+        // Nothing of this stack is on screen yet (a tab not shown so far): the screen loads with
+        // the stack's view, so its set-up and load-time requests wait until it is first shown.
+        m_stack.append(controller);
+        emit topViewControllerChanged();
+        return;
+    }
     ViewController* previous = topViewController();
     keepFocusOf(previous);
-    controller->setParentViewController(this);
     m_stack.append(controller);
     // Loading runs the screen's set-up, which reads what its creator set before the push.
     QWidget* v = controller->view();
     v->setParent(m_content);
     layoutScreen(controller);
-    connect(controller, &ViewController::navigationItemChanged, this, [this, c = QPointer<ViewController>(controller)] {
-        if (c && c == topViewController())
-            showTop();
-    });
     v->show();
     v->raise();
     showTop();

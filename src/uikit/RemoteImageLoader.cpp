@@ -43,6 +43,8 @@ RemoteImageLoader::~RemoteImageLoader()
     // The waiters are not answered: whoever asked may be going down with us.
     const auto fetches = std::exchange(m_fetches, {});
     for (const Fetch& fetch : fetches) {
+        for (const Waiter& waiter : fetch.waiters)
+            disconnect(waiter.contextGone);
         fetch.reply->disconnect(this);
         fetch.reply->abort();
     }
@@ -74,7 +76,7 @@ void RemoteImageLoader::loadImage(const QUrl& url, QObject* context,
                                   std::function<void(const QPixmap&)> done)
 {
     Q_ASSERT(QThread::currentThread() == thread());
-    Waiter waiter{context, context != nullptr, std::move(done)};
+    Waiter waiter{context, context != nullptr, std::move(done), {}};
 
     if (const QPixmap* cached = m_memory.object(url)) {
         const QPixmap picture = *cached;   // done may clear the cache
@@ -91,7 +93,38 @@ void RemoteImageLoader::loadImage(const QUrl& url, QObject* context,
         start(url);
         it = m_fetches.find(url);
     }
+    if (context)
+        waiter.contextGone = connect(context, &QObject::destroyed, this, [this, url, context] { forget(url, context); });
     it->waiters.append(std::move(waiter));
+}
+
+void RemoteImageLoader::cancelLoad(const QUrl& url, QObject* context)
+{
+    if (context)
+        forget(url, context);
+}
+
+void RemoteImageLoader::forget(const QUrl& url, QObject* context)
+{
+    auto it = m_fetches.find(url);
+    if (it == m_fetches.end())
+        return;
+    QList<Waiter>& waiters = it->waiters;
+    for (qsizetype i = waiters.size() - 1; i >= 0; --i) {
+        const Waiter& w = waiters[i];
+        if (w.hasContext && (!w.context || w.context == context)) {
+            disconnect(w.contextGone);
+            waiters.removeAt(i);
+        }
+    }
+    if (!waiters.isEmpty())
+        return;
+    // Nobody wants it any more: the rest of the download is not worth its bytes.
+    QNetworkReply* reply = it->reply;
+    m_fetches.erase(it);
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
 }
 
 void RemoteImageLoader::start(const QUrl& url)
@@ -104,20 +137,56 @@ void RemoteImageLoader::start(const QUrl& url)
                          QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
-    m_fetches.insert(url, Fetch{reply, {}});
+    // Qt stops reading the socket while this much waits unread: memory stays bounded.
+    reply->setReadBufferSize(64 * 1024);
+    m_fetches.insert(url, Fetch{reply, {}, {}, false});
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, url, reply] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        auto it = m_fetches.find(url);
+        if (it != m_fetches.end() && !it->tooLarge && length.isValid() && length.toLongLong() > m_maxBytes) {
+            tooLarge(*it, length.toLongLong());
+            reply->abort();
+        }
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, url, reply] { readSome(url, reply); });
     connect(reply, &QNetworkReply::finished, this, [this, url, reply] { finished(url, reply); });
+}
+
+void RemoteImageLoader::readSome(const QUrl& url, QNetworkReply* reply)
+{
+    auto it = m_fetches.find(url);
+    if (it == m_fetches.end() || it->tooLarge || !reply->isOpen())
+        return;
+    // One byte more than the room tells "at the limit" from "past it".
+    it->body += reply->read(m_maxBytes - it->body.size() + 1);
+    if (it->body.size() > m_maxBytes) {
+        tooLarge(*it, it->body.size());
+        reply->abort();   // finished() comes from inside abort()
+    }
+}
+
+void RemoteImageLoader::tooLarge(Fetch& fetch, qint64 bytes)
+{
+    fetch.tooLarge = true;
+    fetch.body.clear();
+    qWarning("korvane-merchant: picture %s over %lld bytes (%lld), not loaded",
+             qPrintable(fetch.reply->url().toString()), static_cast<long long>(m_maxBytes),
+             static_cast<long long>(bytes));
 }
 
 void RemoteImageLoader::finished(const QUrl& url, QNetworkReply* reply)
 {
     reply->deleteLater();
+    readSome(url, reply);
     // Taken out first: a waiter may ask for the same address again from its callback.
     const Fetch fetch = m_fetches.take(url);
+    for (const Waiter& waiter : fetch.waiters)
+        disconnect(waiter.contextGone);
 
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     QImage image;
-    if (reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
-        image.loadFromData(reply->readAll());
+    if (!fetch.tooLarge && reply->error() == QNetworkReply::NoError && status >= 200 && status < 300)
+        image.loadFromData(fetch.body);
 
     QPixmap picture;
     if (image.isNull()) {

@@ -22,6 +22,9 @@ namespace uikit {
 // - disk: the raw replies in a QNetworkDiskCache, limited to 50 MB, preferred over the network
 //   even when old, so pictures come back after a restart without a server.
 // Requests for an address already on its way join that fetch instead of sending another.
+// A picture may not be larger than maximumPictureBytes(): it is read as it comes, and past the
+// limit the download is aborted and answered with a null pixmap. A download nobody waits for
+// any more (every asker's context gone or its request cancelled) is aborted too.
 // Everything happens on the thread the loader lives on (the main thread).
 class RemoteImageLoader : public QObject
 {
@@ -42,6 +45,15 @@ public:
     // means no such condition), and when the loader itself goes first.
     void loadImage(const QUrl& url, QObject* context, std::function<void(const QPixmap&)> done);
 
+    // The asker with this context no longer wants the picture at url; it is not answered. The
+    // download stops when nobody else waits for it.
+    void cancelLoad(const QUrl& url, QObject* context);
+
+    void setMaximumPictureBytes(qint64 bytes) { m_maxBytes = bytes; }
+    qint64 maximumPictureBytes() const { return m_maxBytes; }
+    // Whether a download of url is under way (for tests).
+    bool isFetching(const QUrl& url) const { return m_fetches.contains(url); }
+
     void clearMemoryCache();
 
     QString diskCacheDirectory() const;
@@ -49,26 +61,36 @@ public:
     static constexpr qint64 kDiskCacheBytes = 50 * 1024 * 1024;
     static constexpr qsizetype kMemoryCacheBytes = 32 * 1024 * 1024;
     static constexpr int kTimeoutMs = 30 * 1000;
+    // The shop's QR code and the service tiles are a few KiB each.
+    static constexpr qint64 kDefaultMaximumPictureBytes = 4 * 1024 * 1024;
 
 private:
     struct Waiter {
         QPointer<QObject> context;
         bool hasContext = false;
         std::function<void(const QPixmap&)> done;
+        QMetaObject::Connection contextGone;
     };
     struct Fetch {
         QNetworkReply* reply = nullptr;
         QList<Waiter> waiters;
+        QByteArray body;
+        bool tooLarge = false;
     };
 
     void start(const QUrl& url);
+    void readSome(const QUrl& url, QNetworkReply* reply);
+    void tooLarge(Fetch& fetch, qint64 bytes);
     void finished(const QUrl& url, QNetworkReply* reply);
+    // Drops the waiters whose context is `context` (or gone); aborts the fetch left with none.
+    void forget(const QUrl& url, QObject* context);
     static void answer(const QList<Waiter>& waiters, const QPixmap& picture);
 
     QNetworkAccessManager* m_network = nullptr;
     QNetworkDiskCache* m_diskCache = nullptr;
     QCache<QUrl, QPixmap> m_memory;
     QHash<QUrl, Fetch> m_fetches;
+    qint64 m_maxBytes = kDefaultMaximumPictureBytes;
 };
 
 } // namespace uikit

@@ -22,6 +22,15 @@ public:
     static void setStorageFile(const QString& path);
     static QString storageFile();
 
+    // Whether `path` can hold the preferences: an existing regular file we may write (also
+    // through a symbolic link to one), or a missing file in a folder where we may create it.
+    // A folder, a link to nothing, a device and the like are refused; `reason` says why.
+    static bool checkStorageFile(const QString& path, QString* reason);
+    // Creates a missing preferences file readable by its owner only, and takes the permissions of
+    // others away from an existing one we own, never through a symbolic link and never on what is
+    // not a regular file.
+    static void prepareStorageFile(const QString& path);
+
     QVariant objectForKey(const QString& key) const;
     QString stringForKey(const QString& key) const;          // empty when absent
     bool hasKey(const QString& key) const;
@@ -42,7 +51,6 @@ private:
     UserDefaults();
     ~UserDefaults();
     void open();
-    void restrictPermissions() const;
 
     std::unique_ptr<QSettings> m_settings;
 };

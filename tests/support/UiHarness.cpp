@@ -1,6 +1,7 @@
 #include "UiHarness.h"
 
 #include "ActionSheet.h"
+#include "Animation.h"
 #include "AlertView.h"
 #include "Application.h"
 #include "PickerOverlay.h"
@@ -13,6 +14,7 @@
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QDir>
 #include <QPixmap>
@@ -21,6 +23,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace harness {
 
@@ -116,16 +120,24 @@ void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches)
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Screens popped or dismissed go away as they would in the running program.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qSleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool waitForAnimations(int timeoutMs)
+{
+    // Whatever the last action queued starts first.
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor([] { return uikit::runningAnimations() == 0; }, timeoutMs);
+}
+
+bool waitForReplies(int timeoutMs)
+{
+    // The client's network managers belong to the application, and their replies to them until
+    // they are answered and released.
+    return QTest::qWaitFor([] {
+        const QList<QNetworkReply*> replies = qApp->findChildren<QNetworkReply*>();
+        return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); });
+    }, timeoutMs);
 }
 
 void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
@@ -181,12 +193,7 @@ void typeAsScannerGun(QWidget* window, const QString& text, int gapMs)
 
 void spin(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qSleep(2);
-    }
+    QTest::qWait(ms);
 }
 
 QString useTemporaryPreferences()

@@ -47,8 +47,15 @@ void windowSystemKey(QWidget* window, QEvent::Type type, int key, const QString&
 quint64 nextServerTime(int stepMs);
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
+// QTest::qWaitFor under a name the tests share; QTRY_VERIFY / QTRY_COMPARE print the values
+// when the condition is a comparison.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
-// Runs the event loop for `ms`.
+// Runs the event loop until every slide and fade (push, pop, presentation, sheet, notice) that has
+// been started has ended; false if one still runs after `timeoutMs`.
+bool waitForAnimations(int timeoutMs = 5000);
+// Runs the event loop until no request the client sent is waiting for its answer.
+bool waitForReplies(int timeoutMs = 10000);
+// Runs the event loop for `ms` (QTest::qWait): for a behaviour that must not happen within a time.
 void spin(int ms);
 
 // Answers the next file dialog once it is on screen (a modal dialog runs its own event loop, so
