@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControlOrders.h"
 #include "DemoData.h"
 #include "Form.h"
 #include "HttpServer.h"
@@ -618,6 +619,11 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
     } else if (request.path == "/__sim/faults" && request.method == "DELETE") {
         faults_.clear();
         reply(response, 200, envelope("SUCCESS", "操作成功"), type);
+    } else if (request.path == "/__sim/orders" && request.method == "POST") {
+        const json parsed = nestedDeeperThan(body, maxJsonDepth) ? json() : json::parse(body, nullptr, false);
+        const ControlReply added = parsed.is_object() ? addOrder(*store_, parsed)
+                                                      : ControlReply{400, envelope("ERROR_PARAM", "参数错误")};
+        reply(response, added.status, added.body, type);
     } else if (request.path == "/__sim/requests" && request.method == "GET") {
         response.status = 200;
         response.set_content(requests_.toJsonText(), type);

@@ -7,6 +7,7 @@
 #include "AlertView.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
+#include "RedemptionGate.h"
 #include "NavigationController.h"
 #include "RedemptionJournal.h"
 #include "RootViewController.h"
@@ -105,6 +106,12 @@ protected:
         // A text notice drops the next one while it is up: let it go before the next case.
         harness::waitFor([] { return !KVWAReminderClass::isTextNoticeShown(); });
         sim.reset();
+        // A redemption still under way would refuse the next case's inputs: let it end.
+        harness::waitFor([] {
+            harness::dismissAllAlerts();
+            return !RedemptionGate::isBusy();
+        }, 5000);
+        tooles::removeHUD(0);
     }
 
     void tearDownWindow()

@@ -537,9 +537,13 @@ private slots:
 
         QVERIFY2(noProgressNotice(), "a progress notice stayed on screen");
         const std::optional<QString> shown = shownMessage();
-        // A consume answered by anything but an object has an unknown outcome, told as a reply lost;
-        // a code check so answered is told the same way, not as a refusal without words.
-        if (isTransportFault(f) || (isUnreadable(f) && (op.consume || op.unreadableTold))) {
+        // A consume answered by anything but an object, or by an error status, may have been
+        // carried out: its outcome is unknown and said so. A code check answered by anything but an
+        // object is told as a reply lost, not as a refusal without words.
+        if (op.consume && (isTransportFault(f) || isUnreadable(f))) {
+            QVERIFY(shown);
+            QCOMPARE(*shown, QStringLiteral("核销结果未知,请在核销记录中核对"));
+        } else if (isTransportFault(f) || (isUnreadable(f) && op.unreadableTold)) {
             QVERIFY(shown);
             QCOMPARE(*shown, op.networkMessageOnly ? QStringLiteral("网络异常,请检查网络") : transportMessage(f));
         } else if (isUnreadable(f)) {
@@ -561,9 +565,6 @@ private slots:
         QCOMPARE(entries.size(), 1);
         const JournalEntry& e = entries.first();
         switch (f) {
-        case Fault::Status500:
-            QCOMPARE(e.outcome, Outcome::Failed);
-            break;
         case Fault::WrongField:
             // The platform said SUCCESS: the consume happened, whatever became of its record number.
             QCOMPARE(e.outcome, Outcome::Success);

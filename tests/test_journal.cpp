@@ -318,7 +318,8 @@ private slots:
             QCOMPARE(e.outcome, Outcome::Refused);
             QCOMPARE(e.detail, reason);
         } else if (answer == QLatin1String("failed")) {
-            QCOMPARE(e.outcome, Outcome::Failed);
+            // An error status may come after the platform carried the consume out.
+            QCOMPARE(e.outcome, Outcome::Unknown);
             QCOMPARE(e.detail, QStringLiteral("服务器异常"));
         } else {
             QCOMPARE(e.outcome, Outcome::Unknown);

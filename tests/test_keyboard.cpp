@@ -5,6 +5,8 @@
 #include "ActionSheet.h"
 #include "AlertView.h"
 #include "Application.h"
+#include "CollectionView.h"
+#include "KVWASelectServiceAViewController.h"
 #include "KVWAReminderClass.h"
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
@@ -94,6 +96,50 @@ private:
     bool m_withField;
 };
 
+// A screen with a grid of two columns, 100-point tiles, under a 45-point header per section.
+class GridScreen : public uikit::ViewController, public uikit::CollectionViewDelegate
+{
+public:
+    explicit GridScreen(QList<int> itemsPerSection)
+        : m_items(std::move(itemsPerSection))
+    {
+    }
+    ~GridScreen() override
+    {
+        if (isViewLoaded())
+            delete view();
+    }
+
+    uikit::CollectionView* grid = nullptr;
+    QStringList opened;
+
+    void viewDidLoad() override
+    {
+        grid = new uikit::CollectionView(view());
+        grid->setGeometry(0, 0, 320, 480);
+        grid->setColumns(2);
+        grid->setItemSize(QSizeF(150, 100));
+        grid->setMinimumLineSpacing(5);
+        grid->setSectionInset(uikit::EdgeInsets{0, 5, 0, 5});
+        grid->setHeaderHeight(45);
+        grid->setNumberOfSectionsFunction([this] { return int(m_items.size()); });
+        grid->setNumberOfItemsFunction([this](int section) { return m_items.value(section); });
+        grid->setCellFunction([this](const IndexPath&) {
+            uikit::CollectionReusableView* cell = grid->dequeueReusableCell(QStringLiteral("tile"));
+            return cell ? cell : new uikit::CollectionReusableView(QStringLiteral("tile"));
+        });
+        grid->setDelegate(this);
+    }
+
+    void didSelectItemAtIndexPath(uikit::CollectionView*, const IndexPath& p) override
+    {
+        opened << QStringLiteral("%1/%2").arg(p.section).arg(p.row);
+    }
+
+private:
+    QList<int> m_items;
+};
+
 // A screen with two fields; it may put the focus in the first one each time it appears.
 class FieldScreen : public uikit::ViewController
 {
@@ -161,6 +207,17 @@ bool outlined(const TableView* table, const IndexPath& path)
 {
     const QWidget* frame = highlightFrame(table);
     return frame && frame->isVisible() && frame->geometry() == shownRect(table, path);
+}
+
+// The outline lies over the tile's widget, where the tile shows.
+bool outlined(const uikit::CollectionView* grid, const IndexPath& path)
+{
+    const QWidget* frame = grid->findChild<QWidget*>(QStringLiteral("keyboardHighlight"));
+    const QWidget* tile = grid->cellForItemAtIndexPath(path);
+    return frame && tile && frame->isVisible() && tile->isVisible()
+        && frame->parentWidget()->mapTo(grid, frame->geometry().topLeft())
+               == tile->parentWidget()->mapTo(grid, tile->geometry().topLeft())
+        && frame->size() == tile->size();
 }
 
 } // namespace
@@ -289,6 +346,76 @@ private slots:
         QVERIFY(row.top() >= t->contentOffset().y());
         QVERIFY(row.bottom() <= t->contentOffset().y() + t->height());
         QVERIFY(outlined(t, expected));
+    }
+
+    // --- grids --------------------------------------------------------------------------------
+
+    void gridMoveKeys_data()
+    {
+        QTest::addColumn<QList<int>>("items");   // per section
+        QTest::addColumn<QList<int>>("keys");
+        QTest::addColumn<QString>("highlighted");   // empty: none
+
+        const QList<int> six{6};
+        QTest::newRow("nothing pressed") << six << QList<int>{} << "";
+        QTest::newRow("first key: the first tile") << six << QList<int>{Qt::Key_Down} << "0/0";
+        QTest::newRow("right") << six << QList<int>{Qt::Key_Right, Qt::Key_Right} << "0/1";
+        QTest::newRow("right wraps to the next row") << six << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
+                                                     << "0/2";
+        QTest::newRow("down keeps the column") << six << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}
+                                               << "0/3";
+        QTest::newRow("left at the first stays") << six << QList<int>{Qt::Key_Left, Qt::Key_Left} << "0/0";
+        QTest::newRow("up from the second row") << six << QList<int>{Qt::Key_End, Qt::Key_Up} << "0/3";
+        QTest::newRow("down at the end stays") << six << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_Right} << "0/5";
+        QTest::newRow("home") << six << QList<int>{Qt::Key_End, Qt::Key_Home} << "0/0";
+        QTest::newRow("down to a shorter last row") << QList<int>{3} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}
+                                                    << "0/2";
+        QTest::newRow("down into the next section, same column")
+            << QList<int>{2, 3} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "1/1";
+        QTest::newRow("down over an empty section") << QList<int>{2, 0, 1}
+                                                    << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "2/0";
+        QTest::newRow("up into the last row of the section before")
+            << QList<int>{3, 2} << QList<int>{Qt::Key_End, Qt::Key_Up} << "0/2";
+        QTest::newRow("left into the section before") << QList<int>{3, 2}
+                                                      << QList<int>{Qt::Key_End, Qt::Key_Left, Qt::Key_Left} << "0/2";
+        QTest::newRow("end: the last tile of the last section") << QList<int>{3, 2, 0} << QList<int>{Qt::Key_End}
+                                                                << "1/1";
+        QTest::newRow("far down scrolls it into view") << QList<int>{40} << QList<int>{Qt::Key_Down, Qt::Key_Down,
+                                                                                       Qt::Key_Down, Qt::Key_Down,
+                                                                                       Qt::Key_Down, Qt::Key_Down}
+                                                       << "0/10";
+    }
+
+    void gridMoveKeys()
+    {
+        QFETCH(QList<int>, items);
+        QFETCH(QList<int>, keys);
+        QFETCH(QString, highlighted);
+        auto* screen = new GridScreen(items);
+        QVERIFY(showWindow(screen));
+        uikit::CollectionView* grid = screen->grid;
+        grid->setFocus();
+        pressAll(keys);
+
+        QCOMPARE(QApplication::focusWidget(), grid);
+        if (highlighted.isEmpty()) {
+            QVERIFY(!grid->indexPathForHighlightedItem().isValid());
+            QVERIFY(!grid->findChild<QWidget*>(QStringLiteral("keyboardHighlight"))->isVisible());
+            return;
+        }
+        const IndexPath expected = parsePath(highlighted);
+        QCOMPARE(grid->indexPathForHighlightedItem(), expected);
+        QCOMPARE(grid->indexPathForSelectedItem(), expected);
+        const QRectF tile = grid->rectForItemAtIndexPath(expected);
+        QVERIFY(tile.top() >= grid->contentOffset().y());
+        QVERIFY(tile.bottom() <= grid->contentOffset().y() + grid->height());
+        QVERIFY(outlined(grid, expected));
+
+        // Return, Enter and Space open it as a tap would; an arrow with a modifier is not for the grid.
+        pressAll({Qt::Key_Return, Qt::Key_Enter, Qt::Key_Space});
+        QCOMPARE(screen->opened, QStringList({highlighted, highlighted, highlighted}));
+        press(Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(grid->indexPathForHighlightedItem(), expected);
     }
 
     void tabWhenTheListIsTheOnlyStop()
@@ -759,6 +886,77 @@ private slots:
         QVERIFY(outlined(t, {0, 2}));
 
         harness::screenshot(m_window.get(), harness::screenshotPath(QStringLiteral("keyboard-order-list.png")));
+        m_window.reset();
+        harness::spin(50);
+        KVWAReminderClass::removeHUD(0);
+        shelltest::clearSession();
+    }
+
+    void listedServicesByKeyboard()
+    {
+        QJsonObject shop;
+        std::unique_ptr<SimFixture> sim = shelltest::startSimulator(&shop);
+        ServerConfig::setServerRoot(sim->root());
+        shelltest::signIn(shop);
+        auto* root = new RootViewController;
+        QVERIFY(showWindow(root));
+        NavigationController* nav = root->OrderFormVC->navigationController();
+        auto* screen = new KVWASelectServiceAViewController;
+        screen->userName = sim->demo()[QStringLiteral("codes")][QStringLiteral("customer")].toString().mid(4);
+        nav->pushViewController(screen, true);
+        QVERIFY(still(nav));
+        QVERIFY(harness::waitFor([&] { return !KVWAReminderClass::currentHUD() && !screen->dataSource.isEmpty(); }));
+        uikit::CollectionView* grid = screen->collectionView;
+        QCOMPARE(QApplication::focusWidget(), grid);
+
+        // A used-up tile asks nothing.
+        IndexPath usedUp;
+        for (int s = 0; s < screen->dataSource.size() && !usedUp.isValid(); ++s)
+            for (int r = 0; r < screen->dataSource[s].size(); ++r)
+                if (screen->dataSource[s][r][QStringLiteral("type")].toInt() == 1)
+                    usedUp = {s, r};
+        QVERIFY(usedUp.isValid());
+        press(Qt::Key_Home);
+        for (int i = 0; i < 20 && grid->indexPathForHighlightedItem() != usedUp; ++i)
+            press(Qt::Key_Right);
+        QCOMPARE(grid->indexPathForHighlightedItem(), usedUp);
+        QVERIFY(outlined(grid, usedUp));
+        press(Qt::Key_Return);
+        harness::spin(100);
+        QCOMPARE(harness::alertCount(), 0);
+
+        // The second tile: Enter asks, Enter confirms, Enter on the success opens the order.
+        press(Qt::Key_Home);
+        press(Qt::Key_Right);
+        QVERIFY(outlined(grid, {0, 1}));
+        const QJsonObject record = screen->dataSource[0][1];
+        press(Qt::Key_Return);
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QCOMPARE(harness::alertMessage(),
+                 QStringLiteral("确定选择 %1 服务").arg(record[QStringLiteral("activityName")].toString()));
+        press(Qt::Key_Return);
+        QVERIFY(harness::waitFor([] {
+            return harness::topAlert() && harness::topAlert()->tag() == KVWASelectServiceAViewController::ConsumedAlertTag;
+        }));
+        const QJsonObject form = sim->lastRequestTo(QStringLiteral("nc!useOrder"))[QStringLiteral("form")].toObject();
+        QCOMPARE(form[QStringLiteral("activityId")].toString(), record[QStringLiteral("activityId")].toString());
+        press(Qt::Key_Return);
+        QVERIFY(still(nav));
+        auto* details = qobject_cast<OrderDetailsViewController*>(nav->topViewController());
+        QVERIFY(details);
+        QCOMPARE(details->orderID, screen->orderId);
+
+        // Escape comes back to the grid, which has the keys again; Escape again leaves it.
+        QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
+        harness::dismissAllAlerts();
+        press(Qt::Key_Escape);
+        QVERIFY(still(nav));
+        QCOMPARE(nav->topViewController(), screen);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        press(Qt::Key_Escape);
+        QVERIFY(still(nav));
+        QCOMPARE(nav->viewControllers().size(), 1);
+
         m_window.reset();
         harness::spin(50);
         KVWAReminderClass::removeHUD(0);

@@ -572,6 +572,28 @@ private slots:
         QVERIFY(rowOf(kPending) >= 0);
     }
 
+    // Every value of the reply in its own label: distinct values, so a swap of two shows.
+    void detailsShowEachFieldInItsLabel()
+    {
+        const QJsonObject reply{{"resultCode", "SUCCESS"},     {"status", 3},
+                                {"activityName", "精致洗车"},  {"relaMerchant", "栎桥洗车中心"},
+                                {"userName", "139****0001"},   {"createTime", "2026-11-30 08:15:00"},
+                                {"useTime", "2026-12-02 14:00:00"}, {"remark", "车在地库B2"},
+                                {"price", "99"}};
+        sim->injectFault(kDetailPath, 200, QStringLiteral("text/plain"), json(reply));
+        OrderDetailsViewController* details = openDetails(QStringLiteral("880000000000777"), QStringLiteral("待服务"));
+        QVERIFY(harness::waitFor([&] { return !details->Remarks->text().isEmpty(); }));
+        const QList<QPair<QLabel*, QString>> shown{
+            {details->OrderNum, "880000000000777"},          {details->OrderStatus, "待服务"},
+            {details->ServiceItems, "精致洗车"},             {details->ServiceProviders, "栎桥洗车中心"},
+            {details->Price, "协议价"},                      {details->subscribePerson, "139****0001"},
+            {details->orderTime, "2026-11-30 08:15:00"},     {details->appointmentTime, "2026-12-02 14:00:00"},
+            {details->Remarks, "车在地库B2"},
+        };
+        for (const auto& [label, text] : shown)
+            QCOMPARE(label->text(), text);
+    }
+
     void decisionButtonsComeFromTheOpener_data()
     {
         QTest::addColumn<QString>("statusText");

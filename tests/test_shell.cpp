@@ -582,6 +582,36 @@ private slots:
         }
     }
 
+    void pollAndZoomOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("poll");
+        QTest::addColumn<int>("zoom");   // -1: refused
+
+        QTest::newRow("defaults") << QStringList() << 60 << 0;
+        QTest::newRow("poll every 5 s, zoom 150") << QStringList{"--appointment-poll", "5", "--zoom", "150"} << 5 << 150;
+        QTest::newRow("polling off") << QStringList{"--appointment-poll=0"} << 0 << 0;
+        QTest::newRow("zoom with a percent sign") << QStringList{"--zoom", "200%"} << 60 << 200;
+        QTest::newRow("negative poll") << QStringList{"--appointment-poll", "-1"} << 0 << -1;
+        QTest::newRow("poll not a number") << QStringList{"--appointment-poll", "often"} << 0 << -1;
+        QTest::newRow("poll longer than a day") << QStringList{"--appointment-poll", "86401"} << 0 << -1;
+        QTest::newRow("zoom between steps") << QStringList{"--zoom", "130"} << 0 << -1;
+        QTest::newRow("zoom beyond the steps") << QStringList{"--zoom", "300"} << 0 << -1;
+    }
+
+    void pollAndZoomOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, poll);
+        QFETCH(int, zoom);
+        const LaunchOptions options = LaunchOptions::parse(QStringList{"korvane-merchant"} + arguments);
+        QCOMPARE(options.error.isEmpty(), zoom >= 0);
+        if (zoom >= 0) {
+            QCOMPARE(options.appointmentPoll, poll);
+            QCOMPARE(options.zoom, zoom);
+        }
+    }
+
     void programSignsInFromItsSettingsFile()
     {
         // korvane-merchant itself: the settings file, the server, the screen size and the

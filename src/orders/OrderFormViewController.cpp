@@ -11,7 +11,6 @@
 #include "Resources.h"
 #include "TabBarController.h"
 
-#include <QApplication>
 #include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
@@ -106,8 +105,15 @@ void OrderFormViewController::viewDidLoad()
     tableView->setRowHeight(OrderTableViewCell::kRowHeight);
     tableView->setDataSource(this);
     tableView->setDelegate(this);
-    tableView->addHeaderWithTarget(this, "addHeader");
-    tableView->addFooterWithTarget(this, "addFooter");
+    QPointer<OrderFormViewController> self(this);
+    tableView->addHeaderWithCallback([self] {
+        if (self)
+            self->addHeader();
+    });
+    tableView->addFooterWithCallback([self] {
+        if (self)
+            self->addFooter();
+    });
     m_emptyLabel = new QLabel(QStringLiteral("暂无订单"), tableView);
     m_emptyLabel->setObjectName(QStringLiteral("emptyOrders"));
     m_emptyLabel->setAlignment(Qt::AlignCenter);
@@ -132,9 +138,7 @@ void OrderFormViewController::viewDidAppear(bool animated)
 {
     BasicViewController::viewDidAppear(animated);
     // The list is what this screen is for: arrows work at once.
-    QWidget* focused = QApplication::focusWidget();
-    if (tableView && !(focused && view()->isAncestorOf(focused)))
-        tableView->setFocus(Qt::OtherFocusReason);
+    giveKeyboardTo(tableView);
 }
 
 void OrderFormViewController::showEmptyText()

@@ -3,6 +3,7 @@
 #include "ImageView.h"
 #include "Resources.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,18 +38,33 @@ KVWAServiceCell::KVWAServiceCell(QWidget* parent)
     topImageView->hide();
 }
 
+bool KVWAServiceCell::event(QEvent* event)
+{
+    // A label's new text asks its parent to lay out again: the price may have grown.
+    if (event->type() == QEvent::LayoutRequest)
+        layoutBand();
+    return uikit::CollectionReusableView::event(event);
+}
+
 void KVWAServiceCell::resizeEvent(QResizeEvent* event)
 {
     uikit::CollectionReusableView::resizeEvent(event);
     const QRect card = rect().adjusted(kGap, kGap, -kGap, -kGap);
     const int pictureHeight = qMax(0, card.height() - kBandHeight);
     bgImageView->setGeometry(card.x(), card.y(), card.width(), pictureHeight);
-    // The price takes what a price needs at most ("9999 点"); the name the rest.
-    const int priceWidth = 50;
-    leftLabel->setGeometry(card.x() + 5, card.y() + pictureHeight, qMax(0, card.width() - priceWidth - 8), kBandHeight);
-    rightLabel->setGeometry(card.right() - priceWidth - 4, card.y() + pictureHeight, priceWidth, kBandHeight);
+    layoutBand();
     middleLabel->setGeometry(card.x(), card.y(), card.width(), pictureHeight);
     topImageView->setGeometry(card);
+}
+
+void KVWAServiceCell::layoutBand()
+{
+    const QRect card = rect().adjusted(kGap, kGap, -kGap, -kGap);
+    const int bandTop = card.y() + qMax(0, card.height() - kBandHeight);
+    // The whole price always shows ("118.00 点" as well as "8 点"); the name takes what is left.
+    const int priceWidth = qBound(0, rightLabel->sizeHint().width(), qMax(0, card.width() - 10));
+    rightLabel->setGeometry(card.right() - priceWidth - 4, bandTop, priceWidth, kBandHeight);
+    leftLabel->setGeometry(card.x() + 5, bandTop, qMax(0, card.width() - priceWidth - 13), kBandHeight);
 }
 
 void KVWAServiceCell::paintEvent(QPaintEvent* event)

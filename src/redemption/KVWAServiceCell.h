@@ -22,6 +22,11 @@ public:
     uikit::ImageView* topImageView = nullptr;
 
 protected:
+    bool event(QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    // The band under the picture: the price as wide as its whole text, the name the rest.
+    void layoutBand();
 };

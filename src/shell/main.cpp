@@ -7,6 +7,7 @@
 #include "JournalCsv.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
+#include "PendingAppointmentWatcher.h"
 #include "ScreenshotRecorder.h"
 #include "RedemptionJournal.h"
 #include "RootViewController.h"
@@ -104,7 +105,10 @@ int main(int argc, char** argv)
     uikit::Application::setScreenSize(options.screen);
     initKorvaneResources();
 
+    PendingAppointmentWatcher::setDefaultInterval(options.appointmentPoll);
+
     AppDelegate delegate;
+    delegate.setStartZoom(options.zoom);
     delegate.applicationDidFinishLaunchingWithOptions();
     // Opening the journal loads the SQL driver and reads the file: the launch screen does not need
     // it, and nothing is consumed before someone has signed in.

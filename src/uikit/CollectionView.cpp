@@ -1,5 +1,9 @@
 #include "CollectionView.h"
 
+#include "HighlightFrame.h"
+
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +12,9 @@ namespace uikit {
 CollectionView::CollectionView(QWidget* parent)
     : IndexedScrollView(parent)
 {
+    // Focus by click and Tab (or by its screen): a grid never takes the keys from a field by itself.
+    setFocusPolicy(Qt::StrongFocus);
+    m_highlightFrame = new HighlightFrame(this);
 }
 
 CollectionView::~CollectionView()
@@ -148,6 +155,8 @@ void CollectionView::loadSections()
         y += m_sectionInset.bottom;
         s.bottom = y;
     }
+    if (!hasItem(m_highlighted))
+        m_highlighted = {};
 }
 
 // ---- section headers ------------------------------------------------------------------------
@@ -196,6 +205,195 @@ void CollectionView::tellDelegateDidSelect(const IndexPath& indexPath)
 {
     if (m_delegate)
         m_delegate->didSelectItemAtIndexPath(this, indexPath);
+}
+
+} // namespace uikit
+
+// ---- keyboard -------------------------------------------------------------------------------
+
+namespace uikit {
+
+void CollectionView::tapAtContentPoint(const QPointF& point)
+{
+    const IndexPath path = indexPathAt(point);
+    if (path.isValid()) {
+        m_highlighted = path;
+        m_keyboardInUse = false;
+        placeHighlightFrame();
+    }
+    IndexedScrollView::tapAtContentPoint(point);
+}
+
+void CollectionView::layoutSubviews()
+{
+    IndexedScrollView::layoutSubviews();
+    placeHighlightFrame();
+}
+
+IndexPath CollectionView::firstItemInView() const
+{
+    const EdgeInsets inset = contentInset();
+    const qreal top = contentOffset().y() + inset.top;
+    const qreal bottom = contentOffset().y() + height() - inset.bottom;
+    const std::vector<IndexPath> inView = indexPathsInBand(top, bottom);
+    for (const IndexPath& path : inView)
+        if (frameForItem(path).top() >= top)
+            return path;
+    return inView.empty() ? IndexPath{} : inView.front();
+}
+
+IndexPath CollectionView::itemForMoveKey(int key) const
+{
+    const int sections = sectionCount();
+    // The nearest section before (step -1) or after (step 1) `from` that has tiles; -1 for none.
+    const auto sectionWithItems = [&](int from, int step) {
+        for (int si = from + step; si >= 0 && si < sections; si += step)
+            if (itemCount(si) > 0)
+                return si;
+        return -1;
+    };
+    const int firstSection = sectionWithItems(-1, 1);
+    if (firstSection < 0)
+        return {};
+    const int lastSection = sectionWithItems(sections, -1);
+    if (key == Qt::Key_Home)
+        return {firstSection, 0};
+    if (key == Qt::Key_End)
+        return {lastSection, itemCount(lastSection) - 1};
+    if (!hasItem(m_highlighted))
+        return firstItemInView();
+
+    const IndexPath current = m_highlighted;
+    const int count = itemCount(current.section);
+    const int column = current.row % m_columns;
+    switch (key) {
+    case Qt::Key_Right: {
+        if (current.row + 1 < count)
+            return {current.section, current.row + 1};
+        const int next = sectionWithItems(current.section, 1);
+        return next < 0 ? current : IndexPath{next, 0};
+    }
+    case Qt::Key_Left: {
+        if (current.row > 0)
+            return {current.section, current.row - 1};
+        const int previous = sectionWithItems(current.section, -1);
+        return previous < 0 ? current : IndexPath{previous, itemCount(previous) - 1};
+    }
+    case Qt::Key_Down: {
+        if (current.row + m_columns < count)
+            return {current.section, current.row + m_columns};
+        // A shorter last row below: its last tile is the nearest.
+        if (current.row / m_columns < (count - 1) / m_columns)
+            return {current.section, count - 1};
+        const int next = sectionWithItems(current.section, 1);
+        return next < 0 ? current : IndexPath{next, qMin(column, itemCount(next) - 1)};
+    }
+    case Qt::Key_Up: {
+        if (current.row - m_columns >= 0)
+            return {current.section, current.row - m_columns};
+        const int previous = sectionWithItems(current.section, -1);
+        if (previous < 0)
+            return current;
+        const int lastCount = itemCount(previous);
+        return {previous, qMin((lastCount - 1) / m_columns * m_columns + column, lastCount - 1)};
+    }
+    default:
+        return {};
+    }
+}
+
+void CollectionView::scrollItemToVisible(const IndexPath& indexPath)
+{
+    QRectF rect = frameForItem(indexPath);
+    // The first row of a section brings its header along.
+    if (indexPath.row < m_columns)
+        rect.setTop(m_sections[size_t(indexPath.section)].top);
+    const EdgeInsets inset = contentInset();
+    const qreal viewTop = contentOffset().y() + inset.top;
+    const qreal viewHeight = height() - inset.top - inset.bottom;
+    qreal y = contentOffset().y();
+    if (rect.top() < viewTop)
+        y = rect.top() - inset.top;
+    else if (rect.bottom() > viewTop + viewHeight)
+        y = rect.bottom() - inset.top - viewHeight;
+    y = qBound(minimumContentOffsetY(), y, maximumContentOffsetY());
+    if (!qFuzzyCompare(y, contentOffset().y()))
+        setContentOffset(QPointF(contentOffset().x(), y), false);
+}
+
+void CollectionView::highlightItem(const IndexPath& indexPath)
+{
+    m_highlighted = indexPath;
+    m_keyboardInUse = true;
+    selectIndexPath(indexPath, false);
+    scrollItemToVisible(indexPath);
+    placeHighlightFrame();
+}
+
+void CollectionView::placeHighlightFrame()
+{
+    if (!m_keyboardInUse || !hasFocus() || !hasItem(m_highlighted)) {
+        m_highlightFrame->hide();
+        return;
+    }
+    const QRectF shown = frameForItem(m_highlighted).translated(-contentOffset());
+    m_highlightFrame->setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())),
+                                        QSize(qRound(shown.width()), qRound(shown.height()))));
+    m_highlightFrame->raise();
+    m_highlightFrame->show();
+}
+
+void CollectionView::keyPressEvent(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // A hidden grid may still hold the focus; its keys are not for it then.
+    if (!isVisible() || modifiers != Qt::NoModifier) {
+        IndexedScrollView::keyPressEvent(event);
+        return;
+    }
+    ensureLoaded();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (!hasItem(m_highlighted))
+            break;
+        event->accept();
+        // A held key opens the tile once; the tile may close the screen and this grid with it.
+        if (!event->isAutoRepeat()) {
+            m_keyboardInUse = true;
+            activateItem(m_highlighted);
+        }
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const IndexPath to = itemForMoveKey(event->key());
+        if (!to.isValid())
+            break;
+        highlightItem(to);
+        event->accept();
+        return;
+    }
+    default:
+        break;
+    }
+    IndexedScrollView::keyPressEvent(event);
+}
+
+void CollectionView::focusInEvent(QFocusEvent* event)
+{
+    IndexedScrollView::focusInEvent(event);
+    placeHighlightFrame();
+}
+
+void CollectionView::focusOutEvent(QFocusEvent* event)
+{
+    IndexedScrollView::focusOutEvent(event);
+    placeHighlightFrame();
 }
 
 } // namespace uikit

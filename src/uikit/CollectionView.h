@@ -19,6 +19,12 @@ namespace uikit {
 // columns left to right, a full row spanning from the left to the right section inset (the room
 // left over goes between the columns). Like TableView, only what is in view has widgets, reused
 // by identifier (headers from a pool of their own).
+//
+// Keyboard, while the grid has the focus (a click, Tab or its screen gives it): Left/Right move
+// the highlighted tile in reading order, Up/Down a row in the same column (into the next or
+// previous section at the nearest column), Home/End to the first and last tile; the tile is
+// selected, scrolled into view and outlined, and the keys stop at the ends. Enter, Return and
+// Space open it exactly as a tap does. Other keys, Escape among them, go on to the window.
 class CollectionView : public IndexedScrollView<CollectionReusableView>
 {
     Q_OBJECT
@@ -64,6 +70,10 @@ public:
     void selectItemAtIndexPath(const IndexPath& indexPath) { selectIndexPath(indexPath, false); }
     void deselectItemAtIndexPath(const IndexPath& indexPath) { deselectIndexPath(indexPath, false); }
 
+    // The tile the keyboard is on: moved by the keys, set by a tap; kept through a reload while
+    // the tile exists. Invalid before either.
+    IndexPath indexPathForHighlightedItem() const { return m_highlighted; }
+
     // Tile and header widgets alive, in view and pooled.
     int viewWidgetCount() const { return cellWidgetCount() + m_visibleHeaders.count() + m_headerPool.count(); }
 
@@ -71,6 +81,12 @@ signals:
     void didSelectItemAtIndexPath(const uikit::IndexPath& indexPath);
 
 protected:
+    void tapAtContentPoint(const QPointF& point) override;
+    void layoutSubviews() override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
     std::optional<int> dataSourceSectionCount() override;
     int dataSourceItemCount(int section) override;
     CollectionReusableView* dataSourceCell(const IndexPath& indexPath) override;
@@ -106,6 +122,13 @@ private:
     // The section is in the band from `top` to `bottom` and shows its header there.
     bool showsHeaderInBand(const Section& section, qreal top, qreal bottom) const;
 
+    // Keyboard.
+    IndexPath itemForMoveKey(int key) const;
+    IndexPath firstItemInView() const;
+    void highlightItem(const IndexPath& indexPath);
+    void scrollItemToVisible(const IndexPath& indexPath);
+    void placeHighlightFrame();
+
     CollectionViewDataSource* m_dataSource = nullptr;
     CollectionViewDelegate* m_delegate = nullptr;
     std::function<CollectionReusableView*(int)> m_headerForSection;
@@ -120,6 +143,10 @@ private:
     std::vector<Section> m_sections;
     VisibleViews<int, CollectionReusableView> m_visibleHeaders;
     ReusePool<CollectionReusableView> m_headerPool;
+
+    IndexPath m_highlighted;
+    bool m_keyboardInUse = false;
+    QWidget* m_highlightFrame = nullptr;
 };
 
 } // namespace uikit

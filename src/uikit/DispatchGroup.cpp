@@ -3,8 +3,16 @@
 #include "Dispatch.h"
 
 #include <QCoreApplication>
+#include <QThread>
 
 namespace uikit {
+
+namespace {
+bool onTheMainThread()
+{
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+} // namespace
 
 DispatchGroup::DispatchGroup()
     : m_state(std::make_shared<State>())
@@ -13,50 +21,48 @@ DispatchGroup::DispatchGroup()
 
 void DispatchGroup::enter()
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
+    Q_ASSERT(onTheMainThread());
     ++m_state->count;
 }
 
 void DispatchGroup::leave()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->count == 0)
-            return;
-        if (--m_state->count > 0)
-            return;
+    if (!onTheMainThread()) {
+        onMainThread(qApp, [state = m_state] { leave(state); });
+        return;
     }
-    release(m_state);
+    leave(m_state);
+}
+
+void DispatchGroup::leave(const std::shared_ptr<State>& state)
+{
+    if (state->count == 0)
+        return;
+    if (--state->count == 0)
+        release(state);
 }
 
 void DispatchGroup::notify(QObject* context, std::function<void()> block)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        m_state->waiters.push_back({context, std::move(block)});
-        if (m_state->count > 0)
-            return;
-    }
-    release(m_state);
+    Q_ASSERT(onTheMainThread());
+    m_state->waiters.push_back({context, std::move(block)});
+    if (m_state->count == 0)
+        release(m_state);
 }
 
 int DispatchGroup::pending() const
 {
-    std::lock_guard<std::mutex> lock(m_state->mutex);
     return m_state->count;
 }
 
 void DispatchGroup::release(const std::shared_ptr<State>& state)
 {
-    // Hand the blocks to the main thread; whoever entered again meanwhile waits for the next zero.
+    // At the next turn of the event loop; whoever entered again meanwhile waits for the next zero.
     onMainThread(qApp, [state] {
+        if (state->count > 0)
+            return;
         std::vector<Waiter> ready;
-        {
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (state->count > 0)
-                return;
-            ready.swap(state->waiters);
-        }
+        ready.swap(state->waiters);
         for (Waiter& waiter : ready) {
             if (waiter.context)
                 waiter.block();

@@ -5,13 +5,17 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <vector>
 
 namespace uikit {
 
 // Work that finishes in several places, joined without a waiting thread: each piece enter()s
-// before it starts and leave()s when it is done (from any thread); notify() runs its block on
-// the main thread once every piece has left. A group is shared: copies are the same group.
+// before it starts and leave()s when it is done; notify() runs its block on the main thread once
+// every piece has left. A group is shared: copies are the same group.
+//
+// Threads: enter(), notify() and pending() on the main thread. leave() from any thread; from
+// another one it is counted on the main thread, so the count is only ever touched there and
+// needs no lock.
 class DispatchGroup
 {
 public:
@@ -34,10 +38,10 @@ private:
     };
     struct State
     {
-        mutable std::mutex mutex;
         int count = 0;
         std::vector<Waiter> waiters;
     };
+    static void leave(const std::shared_ptr<State>& state);
     static void release(const std::shared_ptr<State>& state);
 
     std::shared_ptr<State> m_state;

@@ -1,5 +1,7 @@
 #include "TableView.h"
 
+#include "HighlightFrame.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -11,30 +13,6 @@ namespace uikit {
 namespace {
 constexpr qreal kPlainTitleHeaderHeight = 22;
 constexpr qreal kGroupedTitleHeaderHeight = 38;
-
-// The outline the list draws over its highlighted row; clicks go through it to the cell.
-class HighlightFrame : public QWidget
-{
-public:
-    explicit HighlightFrame(QWidget* parent)
-        : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("keyboardHighlight"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setFocusPolicy(Qt::NoFocus);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        p.setPen(QPen(QColor(0, 122, 255), 2));
-        p.setBrush(Qt::NoBrush);
-        p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
-    }
-};
 } // namespace
 
 TableView::TableView(Style style, QWidget* parent)

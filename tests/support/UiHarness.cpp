@@ -13,6 +13,7 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QNetworkReply>
 #include <QTimer>
 #include <QDir>
@@ -157,6 +158,37 @@ void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int t
         }
     });
     poll->start(50);
+}
+
+quint64 nextServerTime(int stepMs)
+{
+    static quint64 now = 1000000;
+    now += quint64(stepMs);
+    return now;
+}
+
+void windowSystemKey(QWidget* window, QEvent::Type type, int key, const QString& text, quint64 at)
+{
+    // X key codes start at 8; any non-zero code marks a key from the window system.
+    QKeyEvent event(type, key, Qt::NoModifier, 38, 0, 0, text);
+    event.setTimestamp(at);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+void typeAsScannerGun(QWidget* window, const QString& text, int gapMs)
+{
+    quint64 at = nextServerTime(1000);
+    for (const QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
+                        : c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                                       : int(c.unicode());
+        windowSystemKey(window, QEvent::KeyPress, key, QString(c), at);
+        windowSystemKey(window, QEvent::KeyRelease, key, QString(c), at + 1);
+        at += quint64(gapMs);
+    }
+    windowSystemKey(window, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), at);
+    windowSystemKey(window, QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), at + 1);
+    nextServerTime(int(at - nextServerTime(0)) + 100);
 }
 
 void spin(int ms)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -36,6 +37,14 @@ uikit::PickerOverlay* topPicker();
 // list), one event a notch through the window as the window system hands them over, so the
 // widget under the pointer gets them.
 void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches);
+
+// Types `text` and Enter into `window` as a scanner gun does: keys as the window system hands them
+// over (a scan code and a server time), `gapMs` apart, to the window's focus widget.
+void typeAsScannerGun(QWidget* window, const QString& text, int gapMs = 4);
+// One key as the window system hands it over, at server time `at`.
+void windowSystemKey(QWidget* window, QEvent::Type type, int key, const QString& text, quint64 at);
+// A server time after every one given so far.
+quint64 nextServerTime(int stepMs);
 
 // Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
 // QTest::qWaitFor under a name the tests share; QTRY_VERIFY / QTRY_COMPARE print the values

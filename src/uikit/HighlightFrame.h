@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QWidget>
+
+namespace uikit {
+
+// The outline a list or grid draws over the row or tile the keyboard is on; clicks go through it
+// to the cell.
+class HighlightFrame : public QWidget
+{
+public:
+    explicit HighlightFrame(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+} // namespace uikit
