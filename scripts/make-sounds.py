@@ -36,7 +36,11 @@ def main():
     OUT.mkdir(parents=True, exist_ok=True)
     # A code was read: two quick rising notes.
     write("qrcode_found", tone(1320, 0.07) + [0.0] * int(RATE * 0.02) + tone(1760, 0.09))
-    print(f"wrote 1 sound to {OUT.relative_to(ROOT)}")
+    # An appointment is waiting: a soft falling pair of bell-like notes, three times as long, so it
+    # is not mistaken for a read.
+    gap = [0.0] * int(RATE * 0.06)
+    write("appointment_new", tone(988, 0.16, 0.35) + gap + tone(784, 0.16, 0.35) + gap + tone(988, 0.22, 0.35))
+    print(f"wrote 2 sounds to {OUT.relative_to(ROOT)}")
 
 
 if __name__ == "__main__":

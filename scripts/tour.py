@@ -58,6 +58,12 @@ JOURNAL_ROW = (160, 200)       # settings: second row of the first section
 LOGOUT_ROW = (160, 437)        # settings: last row
 EXPORT_BUTTON_FROM_RIGHT = 36  # the journal's 导出 button, its centre from the right edge
 EXPORT_BUTTON_Y = 123
+BANNER_POINT = (160, 56)       # inside the banner that tells of a new appointment
+BANNER_PROBE = (300, 40)       # the banner's dark grey there, else the navigation bar's blue
+CONFIRM_APPOINTMENT = (82, 512)   # order details: 确认预约
+BADGE_POINT = (47, 531)        # the number over the orders tab
+BADGE_RED = (230, 40, 40)
+APPOINTMENT_POLL = "2"         # seconds between the client's checks for new appointments
 
 # One demo code of each kind: the key in the simulator's --print-demo "codes", the kind
 # korvane-code reports, the words the client uses for it, where its service is chosen, and the
@@ -115,6 +121,8 @@ class Tour:
         self.tabs_seen = set()
         self.kinds_done = []
         self.codes = {}
+        self.demo_shop = None
+        self.codes_demo_pending = None
 
     # --- processes and X ------------------------------------------------------------------------
 
@@ -138,8 +146,15 @@ class Tour:
                 os.remove(os.path.join(self.out, name))
             except FileNotFoundError:
                 pass
+        for name in ("appointments.ini",):
+            try:
+                os.remove(os.path.join(self.out, name))
+            except FileNotFoundError:
+                pass
+        # New appointments are checked for every few seconds, so the one the tour adds shows soon.
         command = list(self.o.client) + ["--journal", os.path.join(self.out, "journal.sqlite"),
-                                         "--settings", os.path.join(self.out, "prefs.ini")]
+                                         "--settings", os.path.join(self.out, "prefs.ini"),
+                                         "--appointment-poll", APPOINTMENT_POLL]
         log = open(self.o.log, "ab") if self.o.log else subprocess.DEVNULL
         # Same process group as the tour: whoever stops the tour's group stops the client too.
         self.client = subprocess.Popen(command, env=self.env, stdin=subprocess.DEVNULL, stdout=log,
@@ -301,6 +316,13 @@ class Tour:
                 and close(im.getpixel(LOGIN_BUTTON), NAV_BLUE, 20)
                 and min(im.getpixel(USERNAME_FIELD)) > 240)
 
+    def banner(self):
+        px = self.view().getpixel(BANNER_PROBE)
+        return max(px) < 80
+
+    def badge(self):
+        return close(self.view().getpixel(BADGE_POINT), BADGE_RED, 40)
+
     def scan_root(self):
         im = self.view()
         return (self.tab_bar(im) and self.selected_tab(im) == 2
@@ -386,7 +408,11 @@ class Tour:
         self.doing("make the demo codes' QR images")
         demo = json.loads(subprocess.run([self.o.sim_tool, "--print-demo"], capture_output=True,
                                          check=True, text=True).stdout)
+        self.demo_shop = demo["shops"][0]["userId"]
         codes = dict(demo["codes"])
+        self.codes_demo_pending = codes.get("pendingAppointment")
+        if not self.codes_demo_pending:
+            raise StepFailed("the simulator's demo data has no waiting appointment")
         partners = codes.get("partnerOrders") or {}
         if not partners:
             raise StepFailed("the simulator has no partner order")
@@ -440,7 +466,12 @@ class Tour:
         self.wait_request("the sign-in", "businessUserLogin", "businessUserName", "demo")
         self.wait("the tabs after signing in", lambda: self.on_tab(0))
         self.wait_request("the order list", "businessQueryOrder")
-        self.settle()
+        # The demo shop has an appointment waiting: it is told right after signing in.
+        self.doing("see the waiting appointment told after signing in")
+        self.wait("the banner of the waiting appointment", self.banner)
+        self.wait("the number over the orders tab", self.badge)
+        self.step("appointment-at-sign-in", "订单：登录后提醒待确认的预约（横幅、提示音、订单标签上的数字）", tab=0)
+        self.confirm_from_banner(self.codes_demo_pending, "登录时的预约", every_step=False)
         self.step("tab-orders", "订单：店铺的订单", tab=0)
 
     def order_details(self):
@@ -463,6 +494,53 @@ class Tour:
         self.step("order-list-scrolled", "订单：用滚轮浏览列表", tab=0)
         self.wheel(FIRST_ORDER, 4, 8)   # back to the top
         self.settle()
+
+    def add_order(self, fields):
+        request = urllib.request.Request(self.o.server.rstrip("/") + "/__sim/orders", method="POST",
+                                         data=json.dumps(fields).encode("utf-8"),
+                                         headers={"Content-Type": "application/json"})
+        opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))   # loopback only
+        with opener.open(request, timeout=10) as reply:
+            return json.loads(reply.read().decode("utf-8"))
+
+    def confirm_from_banner(self, number, label, every_step=True):
+        """A click on the banner opens the appointment's details; it is confirmed, and the number
+        over the orders tab goes."""
+        self.doing("open the appointment (%s) from its banner" % label)
+        self.forget_requests()
+        self.click(BANNER_POINT)
+        self.wait("the appointment's details", lambda: self.back_arrow(self.view()))
+        self.wait_request("the appointment's details", "orderDetailQuery", "orderId", number)
+        self.step("appointment-details", "%s：点横幅打开订单详情" % label)
+
+        self.doing("confirm the appointment (%s)" % label)
+        self.click(CONFIRM_APPOINTMENT)
+        self.wait("the question before confirming", lambda: self.dimmed(self.view()))
+        if every_step:
+            self.step("appointment-confirm-ask", "%s：确认预约?" % label)
+        self.key("Return")   # 确定
+        self.wait_request("the confirmation", "orderScheduleConfirmed", "orderId", number)
+        self.wait("the confirmation's message", lambda: self.dimmed(self.view()))
+        if every_step:
+            self.step("appointment-confirmed", "%s：预约已确认" % label)
+        self.key("Return")
+        self.wait("the order list after confirming", lambda: self.on_tab(0))
+        self.wait("the number over the orders tab to go", lambda: not self.badge())
+        self.step("appointment-done", "%s：已确认，订单标签上的数字消失" % label, tab=0)
+
+    def appointment(self):
+        """A customer books while the tour runs (through the simulator's control endpoint): its
+        banner comes with a sound and the number over the orders tab, and it is confirmed."""
+        self.doing("make an appointment arrive")
+        added = self.add_order({"shopId": int(self.demo_shop), "userName": "177****0001",
+                                "serviceCode": "3000", "remark": "下午两点到店"})
+        number = added.get("orderId")
+        if not number:
+            raise StepFailed("the simulator did not add the appointment: %r" % added)
+        self.wait("the banner of the new appointment", self.banner)
+        self.wait("the number over the orders tab", self.badge)
+        self.step("appointment-banner", "预约：新预约到达（横幅、提示音、订单标签上的数字）", tab=0)
+        self.confirm_from_banner(number, "新预约")
 
     def visit_tab(self, index, caption):
         self.doing("choose the %s tab" % TABS[index])
@@ -672,6 +750,7 @@ class Tour:
         self.make_codes()
         self.sign_in()
         self.order_details()
+        self.appointment()
         self.visit_tab(1, "统计：结算统计")
         self.statistics_query()
         self.visit_tab(2, "扫描：扫描二维码")

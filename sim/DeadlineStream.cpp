@@ -59,6 +59,17 @@ DeadlineStream::DeadlineStream(int sock, Clock::time_point deadline, std::size_t
 {
 }
 
+bool DeadlineStream::waitForRequest(std::chrono::milliseconds idle) const
+{
+    return next_ < filled_ || waitFor(sock_, POLLIN, idle);
+}
+
+void DeadlineStream::beginRequest(Clock::time_point deadline, std::size_t allowance)
+{
+    deadline_ = deadline;
+    allowance_ = allowance;
+}
+
 bool DeadlineStream::is_readable() const
 {
     if (next_ < filled_)
@@ -77,14 +88,18 @@ bool DeadlineStream::is_writable() const
 ssize_t DeadlineStream::read(char* ptr, std::size_t size)
 {
     if (next_ == filled_) {
-        if (allowance_ == 0 || !is_readable())
+        if (allowance_ == 0 || !is_readable()) {
+            failed_ = true;
             return -1;
+        }
         ssize_t got;
         do
             got = ::recv(sock_, buffer_, std::min(sizeof buffer_, allowance_), 0);
         while (got < 0 && errno == EINTR);
-        if (got <= 0)
+        if (got <= 0) {
+            failed_ = true;
             return got;
+        }
         allowance_ -= static_cast<std::size_t>(got);
         next_ = 0;
         filled_ = static_cast<std::size_t>(got);
@@ -97,12 +112,16 @@ ssize_t DeadlineStream::read(char* ptr, std::size_t size)
 
 ssize_t DeadlineStream::write(const char* ptr, std::size_t size)
 {
-    if (!is_writable())
+    if (!is_writable()) {
+        failed_ = true;
         return -1;
+    }
     ssize_t sent;
     do
         sent = ::send(sock_, ptr, size, MSG_NOSIGNAL);
     while (sent < 0 && errno == EINTR);
+    if (sent < 0)
+        failed_ = true;
     return sent;
 }
 

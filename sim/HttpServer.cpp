@@ -3,6 +3,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "DeadlineStream.h"
 #include "WorkersOnDemand.h"
 
@@ -22,6 +24,15 @@ HttpServer::HttpServer(std::chrono::milliseconds requestDeadline, std::size_t ma
     , maxRequestBytes_(maxRequestBytes)
 {
     new_task_queue = [] { return new WorkersOnDemand(maxWorkers); };
+    setKeepAlive(defaultKeepAliveIdle, defaultMaxRequestsPerConnection);
+}
+
+void HttpServer::setKeepAlive(std::chrono::milliseconds idle, std::size_t maxRequestsPerConnection)
+{
+    keepAliveIdle_ = idle;
+    // httplib's own fields, for the Keep-Alive header of every answer.
+    keep_alive_timeout_sec_ = static_cast<time_t>(std::chrono::ceil<std::chrono::seconds>(idle).count());
+    keep_alive_max_count_ = std::max<std::size_t>(maxRequestsPerConnection, 1);
 }
 
 void HttpServer::cutConnections()
@@ -34,9 +45,10 @@ void HttpServer::cutConnections()
 
 bool HttpServer::process_and_close_socket(socket_t sock)
 {
-    // The deadline runs from when a worker takes the connection; with workers on demand that is
-    // as it arrives.
+    // The first deadline runs from when a worker takes the connection; with workers on demand
+    // that is as it arrives.
     const auto deadline = DeadlineStream::Clock::now() + requestDeadline_;
+    ++accepted_;
     bool answered = false;
     bool open = false;
     {
@@ -49,10 +61,18 @@ bool HttpServer::process_and_close_socket(socket_t sock)
         DeadlineStream stream(sock, deadline, maxRequestBytes_,
                               durationOf(read_timeout_sec_, read_timeout_usec_),
                               durationOf(write_timeout_sec_, write_timeout_usec_));
-        // One request per connection: the client opens one per request anyway, and no idle
-        // connection can hold a worker.
-        bool closed = false;
-        answered = process_request(stream, true, closed, nullptr);
+        for (std::size_t served = 0; served < keep_alive_max_count_; ++served) {
+            if (served > 0) {
+                if (!stream.waitForRequest(keepAliveIdle_))
+                    break;
+                stream.beginRequest(DeadlineStream::Clock::now() + requestDeadline_, maxRequestBytes_);
+            }
+            const bool last = served + 1 == keep_alive_max_count_ || svr_sock_ == INVALID_SOCKET;
+            bool closed = false;
+            answered = process_request(stream, last, closed, nullptr);
+            if (!answered || closed || stream.failed())
+                break;
+        }
         std::lock_guard<std::mutex> lock(connectionsMutex_);
         connections_.erase(sock);
     }

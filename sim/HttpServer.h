@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <mutex>
@@ -22,15 +23,30 @@ namespace sim {
 //   maxWorkers, instead of httplib's fixed handful. Slow peers then cost a thread each for at
 //   most the deadline, and the others' requests are answered meanwhile.
 //
+// - Kept-alive connections with two bounds: a connection waits at most keepAliveIdle for its
+//   next request and serves at most maxRequestsPerConnection requests (the last answer says
+//   "Connection: close"), so an idle peer holds a worker for a bounded time. Each request on
+//   the connection has its own deadline, counted from its first byte. After a request whose
+//   reading or writing failed (deadline, size, time-out) the connection closes: the rest of what
+//   such a peer sends is no request.
+//
 // cutConnections() ends every open connection at once (blocked reads and writes fail), so a
 // stop need not wait for any peer.
 class HttpServer : public httplib::Server {
 public:
     static constexpr std::size_t maxWorkers = 512;
+    static constexpr std::chrono::seconds defaultKeepAliveIdle{5};
+    static constexpr std::size_t defaultMaxRequestsPerConnection = 100;
 
     HttpServer(std::chrono::milliseconds requestDeadline, std::size_t maxRequestBytes);
 
+    // Before listening. A count of 1 closes every connection after its answer.
+    void setKeepAlive(std::chrono::milliseconds idle, std::size_t maxRequestsPerConnection);
+
     void cutConnections();
+
+    // Connections accepted so far (how tests see whether a client reuses its connections).
+    std::size_t connectionsAccepted() const { return accepted_; }
 
 private:
     // httplib hands every accepted socket to this (a private virtual of httplib::Server).
@@ -38,6 +54,8 @@ private:
 
     std::chrono::milliseconds requestDeadline_;
     std::size_t maxRequestBytes_;
+    std::chrono::milliseconds keepAliveIdle_ = defaultKeepAliveIdle;
+    std::atomic<std::size_t> accepted_{0};
     std::mutex connectionsMutex_;
     std::set<socket_t> connections_;
     bool cut_ = false;

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "ControlOrders.h"
 #include "DemoData.h"
 #include "Form.h"
 #include "HttpServer.h"
@@ -268,6 +269,7 @@ void Server::start()
     http.set_read_timeout(5, 0);
     http.set_write_timeout(5, 0);
     http.set_payload_max_length(maxBody);
+    http.setKeepAlive(config_.keepAliveIdle, config_.maxRequestsPerConnection);
 
     const auto withBody = [this](const httplib::Request& request, httplib::Response& response,
                                  const httplib::ContentReader& reader) {
@@ -328,6 +330,11 @@ void Server::start()
     // makes stop() safe right after start().
     for (int i = 0; i < 5000 && !http_->is_running(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+size_t Server::connectionsAccepted() const
+{
+    return http_ ? http_->connectionsAccepted() : 0;
 }
 
 void Server::stop()
@@ -612,6 +619,11 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
     } else if (request.path == "/__sim/faults" && request.method == "DELETE") {
         faults_.clear();
         reply(response, 200, envelope("SUCCESS", "操作成功"), type);
+    } else if (request.path == "/__sim/orders" && request.method == "POST") {
+        const json parsed = nestedDeeperThan(body, maxJsonDepth) ? json() : json::parse(body, nullptr, false);
+        const ControlReply added = parsed.is_object() ? addOrder(*store_, parsed)
+                                                      : ControlReply{400, envelope("ERROR_PARAM", "参数错误")};
+        reply(response, added.status, added.body, type);
     } else if (request.path == "/__sim/requests" && request.method == "GET") {
         response.status = 200;
         response.set_content(requests_.toJsonText(), type);

@@ -36,6 +36,10 @@ public:
         bool log = false;              // one line per request on standard error
         // Headers and body of every request must have arrived within this time of its start.
         std::chrono::milliseconds requestDeadline = std::chrono::seconds(10);
+        // A kept-alive connection waits this long for its next request, and serves at most
+        // maxRequestsPerConnection requests (1: one answer per connection).
+        std::chrono::milliseconds keepAliveIdle = std::chrono::seconds(5);
+        size_t maxRequestsPerConnection = 100;
         // How far a request's timestamp may be from the clock, against replays; 0 checks its
         // form only. The program's default is 15; in-process servers keep the check off so tests
         // may sign with fixed timestamps.
@@ -62,6 +66,9 @@ public:
     int port() const { return port_; }
     // "http://host:port" of the bound address (loopback for a wildcard bind).
     std::string root() const;
+
+    // Connections accepted since start().
+    size_t connectionsAccepted() const;
 
     FaultTable& faults() { return faults_; }
     RequestLog& requests() { return requests_; }

@@ -3,9 +3,13 @@
 // signed in with a fresh root of tabs for every case; plus small readings of what is on screen.
 
 #include "ActionSheet.h"
+#include "Animation.h"
 #include "AlertView.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
+#include "RedemptionGate.h"
+#include "NavigationController.h"
+#include "RedemptionJournal.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
 #include "ShellTestHelpers.h"
@@ -45,6 +49,11 @@ inline bool waitAlert(int tag)
     return harness::waitFor([tag] { return harness::topAlert() && harness::topAlert()->tag() == tag; });
 }
 
+// The test-only speed factor of the screen tests' slides and fades (uikit::setAnimationTimeScale).
+// Delays the screens wait on purpose, such as 0.5 s before going back, and the confirmation box's
+// 0.35 s keep their real length.
+constexpr double kAnimationTimeScale = 0.2;
+
 class ClientFixture
 {
 protected:
@@ -54,10 +63,12 @@ protected:
     uikit::Window* window = nullptr;
     QPointer<RootViewController> root;
 
-    // initTestCase(): resources, throw-away preferences, a short time-out, the window.
+    // initTestCase(): resources, throw-away preferences, a short time-out, the window, and slides
+    // and fades five times faster than real (kAnimationTimeScale).
     void setUpWindow()
     {
         initKorvaneResources();
+        uikit::setAnimationTimeScale(kAnimationTimeScale);
         harness::useTemporaryPreferences();
         ServerConfig::setRequestTimeoutMs(5000);
         window = harness::makeWindow();
@@ -72,10 +83,12 @@ protected:
         signIn(demoShop);
         root = new RootViewController;
         window->setRootViewController(root);
-        if (tab != 0) {
+        if (tab != 0)
             root->setSelectedIndex(tab);
-            settle();
-        }
+        // The screens' load-time requests answered, before a case counts requests of its own.
+        settle();
+        harness::waitForReplies();
+        settle();
     }
 
     // cleanup(): every alert, sheet and box answered, the root and the simulator gone.
@@ -91,6 +104,12 @@ protected:
         tooles::removeHUD(0);
         KVWAReminderClass::removeHUD(0);
         sim.reset();
+        // A redemption still under way would refuse the next case's inputs: let it end.
+        harness::waitFor([] {
+            harness::dismissAllAlerts();
+            return !RedemptionGate::isBusy();
+        }, 5000);
+        tooles::removeHUD(0);
     }
 
     void tearDownWindow()
@@ -100,6 +119,30 @@ protected:
     }
 
     int requestsTo(const QString& path) const { return int(formsSentTo(*sim, path).size()); }
+
+    // The demo shop's id, as the session holds it and every request sends it as shopId.
+    QString shopId() const { return demoShop[QStringLiteral("userId")].toString(); }
+
+    static RedemptionJournal& journal() { return RedemptionJournal::shared(); }
+    // Every entry of the journal, oldest first.
+    static QList<JournalEntry> allEntries() { return journal().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1)); }
+
+    // Presses the confirming (right) button of the confirmation box once it is up.
+    static void confirmBox()
+    {
+        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
+        openBox()->rightBtnClicked();
+    }
+
+    // The screen of type Screen on top of `stack` once it is there and its slide has ended;
+    // null if it does not come.
+    template <class Screen>
+    static Screen* topScreen(uikit::NavigationController* stack)
+    {
+        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) && !stack->isTransitioning(); });
+        settle();
+        return qobject_cast<Screen*>(stack->topViewController());
+    }
 
     // The form of the newest request to `path` (a full path, "/KorvaneAutoPlatform/...").
     QJsonObject lastForm(const QString& path) const

@@ -94,19 +94,12 @@ inline LoginViewController* presentedLogin(uikit::Window* window)
     return nav ? qobject_cast<LoginViewController*>(nav->viewControllers().value(0)) : nullptr;
 }
 
-// Where the screenshots of the tests go; opened and looked at by people.
-inline QString screenshotPath(const QString& name)
-{
-    QString dir = qEnvironmentVariable("KORVANE_SCREENSHOT_DIR");
-    if (dir.isEmpty())
-        dir = QDir::temp().filePath(QStringLiteral("korvane-screenshots"));
-    return QDir(dir).filePath(name);
-}
+using harness::screenshotPath;
 
-// Long enough for a push, pop or presentation to finish its slide.
+// Until the slide of a push, pop or presentation that the last action started has ended.
 inline void settle()
 {
-    harness::spin(450);
+    harness::waitForAnimations();
 }
 
 // The forms of every request the simulator received at path, oldest first.

@@ -243,9 +243,13 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<QString>("message");
-        QTest::newRow("checked order, HTTP 500") << "880000000000101" << 500 << 0 << "\n服务器异常";
-        QTest::newRow("checked order, time-out") << "880000000000101" << 0 << 1500 << "\n请求超时";
-        QTest::newRow("direct order, HTTP 500") << "1009ZX000000880107" << 500 << 0 << "网络异常,请检查网络";
+        // An error status or no reply in time: the platform may have carried it out.
+        const QString unknown = QStringLiteral("核销结果未知,请在核销记录中核对");
+        QTest::newRow("checked order, HTTP 500") << "880000000000101" << 500 << 0 << unknown;
+        QTest::newRow("checked order, time-out") << "880000000000101" << 0 << 1500 << unknown;
+        QTest::newRow("direct order, HTTP 500") << "1009ZX000000880107" << 500 << 0 << unknown;
+        // Nothing listens: surely not taken, told as before.
+        QTest::newRow("direct order, connection refused") << "1009ZX000000880107" << -1 << 0 << "网络异常,请检查网络";
     }
 
     void consumeFailures()
@@ -255,7 +259,10 @@ private slots:
         QFETCH(int, delayMs);
         QFETCH(QString, message);
         DirectConsumePost::setTimeoutMs(500);
-        sim->injectFault(kUseOrder, status, QStringLiteral("text/plain"), "{}", delayMs);
+        if (status < 0)
+            ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:1"));
+        else
+            sim->injectFault(kUseOrder, status, QStringLiteral("text/plain"), "{}", delayMs);
         submit(text);
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
         QVERIFY(harness::pressAlertButton(1));

@@ -10,10 +10,13 @@
 #include "SyntheticFrames.h"
 
 #include <QPainter>
+
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <cmath>
 
 namespace {
 
@@ -144,6 +147,54 @@ QString reported(const QList<DecodedSymbol> &symbols)
     return names.isEmpty() ? QStringLiteral(".") : names.join(QString());
 }
 
+// Code A with modules of 2 pixels in a camera frame: ZXing reads it, zbar does not.
+QImage smallFrame()
+{
+    return SyntheticFrames::cameraLike(codeOf(kPayloadA), 3, smallCode());
+}
+
+// Code A in a camera frame with a bright spot of glare over its top-left corner: zbar reads it,
+// ZXing does not.
+QImage glareFrame()
+{
+    QImage frame = SyntheticFrames::cameraLike(codeOf(kPayloadA), 5);
+    const QPointF spot(560, 280);
+    const qreal radius = 30;
+    for (int y = 0; y < frame.height(); ++y) {
+        uchar *line = frame.scanLine(y);
+        for (int x = 0; x < frame.width(); ++x) {
+            const qreal distance2 = (x - spot.x()) * (x - spot.x()) + (y - spot.y()) * (y - spot.y());
+            line[x] = uchar(qMin(255, line[x] + int(255 * std::exp(-distance2 / (2 * radius * radius)))));
+        }
+    }
+    return frame;
+}
+
+// Runs `steps` through a video decoder: frames showing the named codes (see codesPicture; "-" for
+// none), "s" for code A small (smallFrame), "g" for code A under glare (glareFrame), "d" for code A
+// light on dark; "+MS" lets that much time
+// pass, "reset" starts the reader over. Says what each frame reported, space-separated.
+QString runSteps(FrameDecoder &decoder, const QString &steps)
+{
+    QStringList got;
+    quint32 seed = 1;
+    for (const QString &step : steps.split(u' ')) {
+        if (step == QLatin1String("reset")) {
+            decoder.resetCache();
+        } else if (step.startsWith(u'+')) {
+            QThread::msleep(step.mid(1).toULong());
+        } else if (step == QLatin1String("s") || step == QLatin1String("g")) {
+            got.append(reported(decoder.decode(step == QLatin1String("s") ? smallFrame() : glareFrame())));
+        } else {
+            // Each frame its own sensor noise, as a camera gives.
+            const bool dark = step == QLatin1String("d");
+            const QImage frame = SyntheticFrames::cameraLike(codesPicture(dark ? QStringLiteral("A") : step), seed++);
+            got.append(reported(decoder.decode(dark ? lightOnDark(frame) : frame)));
+        }
+    }
+    return got.join(u' ');
+}
+
 } // namespace
 
 class TestDecoders : public QObject
@@ -211,19 +262,7 @@ void TestDecoders::videoReportsAlike()
     QFETCH(QString, steps);
     QFETCH(QString, expected);
     FrameDecoder decoder(FrameDecoder::Mode::Video, Backend(backend));
-    QStringList got;
-    quint32 seed = 1;
-    for (const QString &step : steps.split(u' ')) {
-        if (step == QLatin1String("reset")) {
-            decoder.resetCache();
-        } else if (step.startsWith(u'+')) {
-            QThread::msleep(step.mid(1).toULong());
-        } else {
-            // Each frame its own sensor noise, as a camera gives.
-            got.append(reported(decoder.decode(SyntheticFrames::cameraLike(codesPicture(step), seed++))));
-        }
-    }
-    QCOMPARE(got.join(u' '), expected);
+    QCOMPARE(runSteps(decoder, steps), expected);
 }
 
 void TestDecoders::stillReportsEveryCode_data()
@@ -279,8 +318,8 @@ void TestDecoders::zxingReadsHardFrames()
 void TestDecoders::autoReportsEachCodeOnce_data()
 {
     // Frames of code A: "A" square on (both libraries read it), "s" with 2-pixel modules (only
-    // ZXing reads it), "d" light on dark (read only as the frame's inverse), "-" none; "+MS" lets
-    // that much time pass, "reset" starts the reader over.
+    // ZXing reads it), "g" under glare (only zbar reads it), "d" light on dark (read only as the
+    // frame's inverse), "-" none; "+MS" lets that much time pass, "reset" starts the reader over.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("expected");
     QTest::newRow("read by ZXing first, then by both") << "s A A" << "A . .";
@@ -289,6 +328,9 @@ void TestDecoders::autoReportsEachCodeOnce_data()
     QTest::newRow("ZXing keeps reading while zbar does not")
         << "A s +1100 s +1100 s A" << "A . . . .";
     QTest::newRow("read by neither for over two seconds") << "A - +2100 s" << "A . A";
+    // zbar's reads of a code it has reported keep it remembered too.
+    QTest::newRow("zbar reads on, then ZXing") << "g +1100 g +1100 s" << "A . .";
+    QTest::newRow("ZXing reads on, then zbar") << "s +1100 s +1100 g" << "A . .";
     QTest::newRow("light on dark, in view") << "d d d d" << "A . . .";
     QTest::newRow("light on dark after the code was read") << "A d d" << "A . .";
     // Frames that read nothing take turns at the inverse: the empty frame before had it.
@@ -300,28 +342,14 @@ void TestDecoders::autoReportsEachCodeOnce()
 {
     QFETCH(QString, steps);
     QFETCH(QString, expected);
-    const QImage square = codesPicture(QStringLiteral("A"));
-    const QImage small = SyntheticFrames::cameraLike(codeOf(kPayloadA), 3, smallCode());
-    QVERIFY2(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar).decode(small).isEmpty(),
+    QVERIFY2(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar).decode(smallFrame()).isEmpty(),
              "zbar must not read the small code for this test to tell the libraries apart");
-
+    QVERIFY2(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zxing).decode(glareFrame()).isEmpty(),
+             "ZXing must not read the code under glare for this test to tell the libraries apart");
+    QCOMPARE(reported(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar).decode(glareFrame())),
+             QStringLiteral("A"));
     FrameDecoder decoder(FrameDecoder::Mode::Video, Backend::Auto);
-    QStringList got;
-    quint32 seed = 1;
-    for (const QString &step : steps.split(u' ')) {
-        if (step == QLatin1String("reset")) {
-            decoder.resetCache();
-        } else if (step.startsWith(u'+')) {
-            QThread::msleep(step.mid(1).toULong());
-        } else if (step == QLatin1String("s")) {
-            got.append(reported(decoder.decode(small)));
-        } else {
-            const QImage picture = step == QLatin1String("-") ? QImage() : square;
-            const QImage frame = SyntheticFrames::cameraLike(picture, seed++);
-            got.append(reported(decoder.decode(step == QLatin1String("d") ? lightOnDark(frame) : frame)));
-        }
-    }
-    QCOMPARE(got.join(u' '), expected);
+    QCOMPARE(runSteps(decoder, steps), expected);
 }
 
 void TestDecoders::autoReportsOtherSymbologiesAsZbar_data()
@@ -329,7 +357,7 @@ void TestDecoders::autoReportsOtherSymbologiesAsZbar_data()
     // Frames showing an EAN-13 ("E"), it beside QR code A ("EA"), or nothing ("-").
     QTest::addColumn<QString>("frames");
     QTest::newRow("stays in view") << "E E E E E";
-    QTest::newRow("comes and goes") << "E - E - - E E";
+    QTest::newRow("comes and goes") << "E - E - E E - E";
     QTest::newRow("beside a QR code") << "EA EA EA EA";
 }
 
@@ -338,13 +366,17 @@ void TestDecoders::autoReportsOtherSymbologiesAsZbar()
     QFETCH(QString, frames);
     FrameDecoder zbar(FrameDecoder::Mode::Video, Backend::Zbar);
     FrameDecoder automatic(FrameDecoder::Mode::Video, Backend::Auto);
-    QStringList fromZbar, fromAuto;
+    // Drawn first, so the frames follow each other as quickly as a camera's: zbar's cache wants
+    // the reads that confirm a bar code close together in time.
+    QList<QImage> pictures;
     quint32 seed = 1;
-    for (const QString &codes : frames.split(u' ')) {
-        const QImage frame = SyntheticFrames::cameraLike(codesPicture(codes), seed++);
+    for (const QString &codes : frames.split(u' '))
+        pictures.append(SyntheticFrames::cameraLike(codesPicture(codes), seed++));
+    QStringList fromZbar, fromAuto;
+    for (const QImage &frame : std::as_const(pictures))
         fromZbar.append(eanReported(zbar.decode(frame)));
+    for (const QImage &frame : std::as_const(pictures))
         fromAuto.append(eanReported(automatic.decode(frame)));
-    }
     QVERIFY2(fromZbar.join(QString()).contains(u'E'), "zbar must report the bar code for this test to mean anything");
     QCOMPARE(fromAuto, fromZbar);
 }

@@ -6,6 +6,7 @@
 #include "BaseNavViewController.h"
 #include "ChangePasswordViewController.h"
 #include "ClientFixture.h"
+#include "CodePicture.h"
 #include "CodeViewController.h"
 #include "DataCrypto.h"
 #include "DirectConsumePost.h"
@@ -149,9 +150,6 @@ private:
     int fileCounter = 0;
     QByteArray preferencesBefore;
 
-    RedemptionJournal& journal() { return RedemptionJournal::shared(); }
-    QList<JournalEntry> allEntries() { return journal().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1)); }
-    QString shopId() const { return demoShop[QStringLiteral("userId")].toString(); }
 
     void showRoot(int tab)
     {
@@ -165,8 +163,7 @@ private:
     template <class Screen>
     Screen* topOf(uikit::NavigationController* stack)
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) && !stack->isTransitioning(); });
-        return qobject_cast<Screen*>(stack->topViewController());
+        return topScreen<Screen>(stack);
     }
 
     bool noProgressNotice() const { return !tooles::currentHUD() && !KVWAReminderClass::currentHUD(); }
@@ -187,12 +184,7 @@ private:
     void readCode(const QString& payload)
     {
         showRoot(2);
-        const QString path = files.filePath(QStringLiteral("code-%1.png").arg(++fileCounter));
-        qrImage(DataCrypto::encipherCode(payload).toUtf8(), 6).save(path);
-        TwoDimensionalViewController* scan = root->TwoDimensionalVC.data();
-        QSignalSpy read(scan, &TwoDimensionalViewController::imageFileRead);
-        scan->readImageFile(path);
-        QVERIFY(read.wait(5000) || !read.isEmpty());
+        QVERIFY(readCodePicture(root->TwoDimensionalVC.data(), writeCodePicture(files, payload)));
     }
 
     void typeCode(const QString& text)
@@ -209,12 +201,6 @@ private:
     {
         QVERIFY2(waitAlert(tag), qPrintable(QStringLiteral("no alert with tag %1").arg(tag)));
         QVERIFY(harness::pressAlertButton(button));
-    }
-
-    void confirmBox()
-    {
-        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
-        openBox()->rightBtnClicked();
     }
 
     LoginViewController* showLogin()
@@ -553,9 +539,13 @@ private slots:
 
         QVERIFY2(noProgressNotice(), "a progress notice stayed on screen");
         const std::optional<QString> shown = shownMessage();
-        // A consume answered by anything but an object has an unknown outcome, told as a reply lost;
-        // a code check so answered is told the same way, not as a refusal without words.
-        if (isTransportFault(f) || (isUnreadable(f) && (op.consume || op.unreadableTold))) {
+        // A consume answered by anything but an object, or by an error status, may have been
+        // carried out: its outcome is unknown and said so. A code check answered by anything but an
+        // object is told as a reply lost, not as a refusal without words.
+        if (op.consume && (isTransportFault(f) || isUnreadable(f))) {
+            QVERIFY(shown);
+            QCOMPARE(*shown, QStringLiteral("核销结果未知,请在核销记录中核对"));
+        } else if (isTransportFault(f) || (isUnreadable(f) && op.unreadableTold)) {
             QVERIFY(shown);
             QCOMPARE(*shown, op.networkMessageOnly ? QStringLiteral("网络异常,请检查网络") : transportMessage(f));
         } else if (isUnreadable(f)) {
@@ -577,9 +567,6 @@ private slots:
         QCOMPARE(entries.size(), 1);
         const JournalEntry& e = entries.first();
         switch (f) {
-        case Fault::Status500:
-            QCOMPARE(e.outcome, Outcome::Failed);
-            break;
         case Fault::WrongField:
             // The platform said SUCCESS: the consume happened, whatever became of its record number.
             QCOMPARE(e.outcome, Outcome::Success);

@@ -4,6 +4,7 @@
 // that are damaged or from a newer version are left alone.
 #include "AppDelegate.h"
 #include "ClientFixture.h"
+#include "CodePicture.h"
 #include "CodeViewController.h"
 #include "DataCrypto.h"
 #include "ConsumeJournal.h"
@@ -126,41 +127,21 @@ private:
     QString journalPath;
     int journalCounter = 0;
 
-    RedemptionJournal& journal() { return RedemptionJournal::shared(); }
-    QString shopId() const { return demoShop[QStringLiteral("userId")].toString(); }
-    QList<JournalEntry> allEntries() { return journal().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1)); }
 
     TwoDimensionalViewController* scan() const { return root->TwoDimensionalVC.data(); }
     CodeViewController* codeEntry() const { return root->CodeVC.data(); }
 
-    QString codeFile(const QString& payload)
-    {
-        const QString path = files.filePath(QStringLiteral("code-%1.png").arg(++journalCounter));
-        qrImage(DataCrypto::encipherCode(payload).toUtf8(), 6).save(path);
-        return path;
-    }
-
     template <class Screen>
     Screen* pushedOn(uikit::NavigationController* stack)
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) != nullptr; });
-        settle();
-        return qobject_cast<Screen*>(stack->topViewController());
+        return topScreen<Screen>(stack);
     }
 
     void readFromImage(const QString& payload)
     {
         root->setSelectedIndex(2);
         settle();
-        QSignalSpy read(scan(), &TwoDimensionalViewController::imageFileRead);
-        scan()->readImageFile(codeFile(payload));
-        QVERIFY(read.wait(5000) || !read.isEmpty());
-    }
-
-    void confirmBox()
-    {
-        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
-        openBox()->rightBtnClicked();
+        QVERIFY(readCodePicture(scan(), writeCodePicture(files, payload)));
     }
 
     // Drives one consume path through its screens up to the consume being sent.
@@ -337,7 +318,8 @@ private slots:
             QCOMPARE(e.outcome, Outcome::Refused);
             QCOMPARE(e.detail, reason);
         } else if (answer == QLatin1String("failed")) {
-            QCOMPARE(e.outcome, Outcome::Failed);
+            // An error status may come after the platform carried the consume out.
+            QCOMPARE(e.outcome, Outcome::Unknown);
             QCOMPARE(e.detail, QStringLiteral("服务器异常"));
         } else {
             QCOMPARE(e.outcome, Outcome::Unknown);
@@ -382,7 +364,7 @@ private slots:
         env.insert(QStringLiteral("KORVANE_CHILD_SERVER"), sim->root());
         env.insert(QStringLiteral("KORVANE_CHILD_JOURNAL"), journalPath);
         env.insert(QStringLiteral("KORVANE_CHILD_SHOP"), QString::fromUtf8(QJsonDocument(demoShop).toJson(QJsonDocument::Compact)));
-        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), codeFile(codes[QStringLiteral("directOrder")].toString()));
+        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), writeCodePicture(files, codes[QStringLiteral("directOrder")].toString()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});

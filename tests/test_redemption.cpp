@@ -20,12 +20,18 @@
 #include "SelectServiceViewController.h"
 #include "ServerConfig.h"
 #include "ClientFixture.h"
+#include "RedemptionJournal.h"
 #include "WireCheck.h"
 #include "tooles.h"
 #include "sim/Server.h"
 #include "sim/Store.h"
 
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
 using namespace shelltest;
@@ -384,35 +390,48 @@ private slots:
         QCOMPARE(stack()->viewControllers().size(), 1);
     }
 
-    void partnerFailuresKeepTheScreen_data()
+    // A consume that surely never reached the platform is told as a plain failure and keeps the
+    // screen; one whose outcome is not known says so and closes it.
+    void partnerFailures_data()
     {
         QTest::addColumn<int>("status");
         QTest::addColumn<int>("delayMs");
+        QTest::addColumn<bool>("nothingListens");
         QTest::addColumn<QString>("message");
-        QTest::newRow("HTTP 500") << 500 << 0 << "\n服务器异常";
-        QTest::newRow("time-out") << 0 << 1500 << "\n请求超时";
-        QTest::newRow("JSON") << 200 << 0 << "\n网络异常,请检查网络";
+        QTest::addColumn<bool>("staysOpen");
+        const QString unknown = QStringLiteral("核销结果未知,请在核销记录中核对");
+        QTest::newRow("HTTP 500") << 500 << 0 << false << unknown << false;
+        QTest::newRow("time-out") << 0 << 1500 << false << unknown << false;
+        QTest::newRow("JSON") << 200 << 0 << false << unknown << false;
+        QTest::newRow("connection refused") << 0 << 0 << true << "\n网络异常,请检查网络" << true;
     }
 
-    void partnerFailuresKeepTheScreen()
+    void partnerFailures()
     {
         QFETCH(int, status);
         QFETCH(int, delayMs);
+        QFETCH(bool, nothingListens);
         QFETCH(QString, message);
+        QFETCH(bool, staysOpen);
         DirectConsumePost::setTimeoutMs(500);
-        sim->injectFault(kClientUseOrder, status, status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"),
-                         "{}", delayMs);
+        if (!nothingListens)
+            sim->injectFault(kClientUseOrder, status, status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"),
+                             "{}", delayMs);
         auto* screen = new QiaoliServicesViewController;
         screen->orderId = codes[QStringLiteral("partnerOrders")][QStringLiteral("PRVMZ")].toString();
         push(screen);
+        QPointer<QiaoliServicesViewController> alive(screen);
+        if (nothingListens)
+            ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:1"));
         tap(screen->bigCarButton);
         confirmBox(QStringLiteral("大车消费"));
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
         QCOMPARE(harness::alertMessage(), message);
-        QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
+        QCOMPARE(harness::alertCount(), 1);
+        QVERIFY(harness::waitFor([] { return !tooles::currentHUD(); }));
         harness::dismissAllAlerts();
         settle();
-        QCOMPARE(stack()->topViewController(), screen);
+        QVERIFY(harness::waitFor([&] { return (alive && stack()->topViewController() == alive) == staysOpen; }));
     }
 
     void consumeAnsweredAfterLeavingIsStillTold_data()
@@ -569,6 +588,219 @@ private slots:
         QCOMPARE(harness::alertCount(), 0);
         harness::spin(200);
         QCOMPARE(requestsTo(kNcUseOrder), 0);
+    }
+
+    // ---- the question and an unknown outcome ------------------------------------------------
+
+    // Each question keeps its described text and names, on a second line, what will be consumed.
+    void questionNamesWhatIsConsumed_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<QString>("detail");   // %1: the number
+        QTest::newRow("points 1011, small wash") << "account1011" << "洗车(小车)" << "卡号 %1 · 洗车(小车) 30.50 点";
+        QTest::newRow("points 1012, big wax") << "account1012" << "普通打蜡(大车)" << "卡号 %1 · 普通打蜡(大车) 145.00 点";
+        QTest::newRow("partner, small car") << "partner" << "小车消费" << "订单 %1 · 小车消费";
+        QTest::newRow("listed service") << "listed" << "确定选择 服务3000 服务" << "卡号 %1 · 服务3000 30 点";
+        QTest::newRow("typed direct order") << "direct" << "确认使用订单?" << "订单 %1";
+        QTest::newRow("typed platform order") << "platform" << "确认使用订单?" << "订单 %1";
+    }
+
+    void questionNamesWhatIsConsumed()
+    {
+        QFETCH(QString, screen);
+        QFETCH(QString, question);
+        QFETCH(QString, detail);
+        QString number;
+        if (screen.startsWith(QLatin1String("account"))) {
+            number = codes[screen].toString();
+            SelectServiceViewController* s = openAccount(number);
+            QVERIFY(s);
+            tap(buttonWithTag(s->view(), question.contains(QStringLiteral("打蜡")) ? 107 : 101));
+        } else if (screen == QLatin1String("partner")) {
+            number = codes[QStringLiteral("partnerOrders")][QStringLiteral("PRVMZ")].toString();
+            auto* s = new QiaoliServicesViewController;
+            s->orderId = number;
+            push(s);
+            tap(s->smallCarButton);
+        } else if (screen == QLatin1String("listed")) {
+            sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
+                             QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
+                                                       {"list", QJsonArray{serviceRecord("3000", "1", 0, QString())}}}).toJson());
+            KVWASelectServiceAViewController* s = openCustomer();
+            number = s->userName;
+            QVERIFY(harness::waitFor([&] { return loaded() && !s->dataSource.isEmpty(); }));
+            tapTile(s, {0, 0});
+        } else {
+            number = screen == QLatin1String("direct") ? codes[QStringLiteral("directOrder")].toString()
+                                                       : codes[QStringLiteral("platformOrder")].toString();
+            typeInto(root->CodeVC->TextF_1, number);
+            tap(root->CodeVC->confirmButton);
+        }
+        QVERIFY(harness::waitFor([] { return openBox() || harness::topAlert(); }));
+        if (KVWAAlertView* box = openBox()) {
+            QVERIFY(harness::waitFor([box] { return !box->isMoving(); }));
+            QCOMPARE(box->alertContentLabel()->text(), QStringLiteral("确定选择"));
+            QCOMPARE(box->alertMiddleLabel()->text(), question);
+            QCOMPARE(box->alertRightLabel()->text(), QStringLiteral("服务？"));
+            QVERIFY(box->alertDetailLabel());
+            QCOMPARE(box->alertDetailLabel()->text(), detail.arg(number));
+            // The line is below the text and above the buttons, whole.
+            QVERIFY(box->alertDetailLabel()->geometry().top() >= box->alertContentLabel()->geometry().bottom());
+            QVERIFY(box->rightBtn()->geometry().top() >= box->alertDetailLabel()->geometry().bottom());
+            QVERIFY(box->geometry().height() >= box->rightBtn()->geometry().bottom());
+        } else {
+            QCOMPARE(harness::alertMessage(), question);
+            QCOMPARE(harness::topAlert()->detailText(), detail.arg(number));
+            auto* line = harness::topAlert()->findChild<QLabel*>(QStringLiteral("alertDetail"));
+            QVERIFY(line && line->isVisible());
+            QVERIFY(line->fontMetrics().boundingRect(line->rect(), Qt::TextWordWrap, line->text()).height() <= line->height());
+        }
+        harness::screenshot(window, harness::screenshotPath(QStringLiteral("question-%1.png").arg(screen)));
+    }
+
+    // No reply in time: the outcome is unknown and said so; the screen closes; a second consume
+    // of the same account asks first, and 取消 (Enter's button there) sends nothing.
+    void unknownOutcomeAsksBeforeASecondConsume()
+    {
+        QTemporaryDir journalDir;
+        QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
+        auto closeJournal = qScopeGuard([] {
+            RedemptionJournal::shared().close();
+            ServerConfig::setRequestTimeoutMs(5000);
+        });
+        ServerConfig::setRequestTimeoutMs(600);
+        const QString number = codes[QStringLiteral("account1011")].toString();
+        const qint64 before = balanceCents(number);
+        sim->injectFault(kGjUseOrder, 0, QString(), {}, 1500);
+        QPointer<SelectServiceViewController> screen = openAccount(number);
+        QVERIFY(screen);
+        tap(buttonWithTag(screen->view(), 101));
+        confirmBox(QStringLiteral("洗车(小车)"));
+        QVERIFY(waitAlert(SelectServiceViewController::UnknownOutcomeAlertTag));
+        QCOMPARE(harness::alertMessage(), QStringLiteral("核销结果未知,请在核销记录中核对"));
+        QCOMPARE(harness::alertCount(), 1);
+        const QList<JournalEntry> entries = RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1),
+                                                                                      QDate::currentDate().addDays(1));
+        QCOMPARE(entries.size(), 1);
+        QCOMPARE(entries.first().outcome, JournalEntry::Outcome::Unknown);
+        QVERIFY(harness::pressAlertButton(0));
+        QVERIFY(harness::waitFor([&] { return !screen; }));
+        // The held reply was carried out all the same: the platform charged once.
+        QVERIFY(harness::waitFor([&] { return balanceCents(number) == before - 3050; }));
+
+        ServerConfig::setRequestTimeoutMs(5000);
+        screen = openAccount(number);
+        QVERIFY(screen);
+        tap(buttonWithTag(screen->view(), 101));
+        confirmBox(QStringLiteral("洗车(小车)"));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+        QVERIFY(harness::alertMessage().startsWith(QStringLiteral("该码有一笔结果未知的核销(")));
+        QVERIFY(harness::alertMessage().endsWith(QStringLiteral("),确定再次核销?")));
+        QCOMPARE(harness::alertButtons(), QStringList({"取消", "确定"}));
+        harness::screenshot(window, harness::screenshotPath(QStringLiteral("unknown-outcome-asks.png")));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+        QCOMPARE(harness::alertCount(), 0);
+        harness::spin(300);
+        QCOMPARE(requestsTo(kGjUseOrder), 1);
+        QCOMPARE(RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1)).size(), 1);
+        QCOMPARE(balanceCents(number), before - 3050);
+        QVERIFY(!tooles::currentHUD());
+        // Nothing under way any more: the same service may be chosen again.
+        tap(buttonWithTag(screen->view(), 101));
+        QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
+    }
+
+    // ---- in a real X window ----------------------------------------------------------------
+
+    // Runs xdotool with `arguments` while the event loop goes on; false when it failed.
+    static bool xdotool(const QStringList& arguments)
+    {
+        QProcess tool;
+        tool.start(QStringLiteral("xdotool"), arguments);
+        if (!tool.waitForStarted(5000))
+            return false;
+        harness::waitFor([&] { return tool.state() == QProcess::NotRunning; }, 15000);
+        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+    }
+
+    // Keys and clicks from the window system itself (run under xcb with xdotool, e.g. in Xvfb):
+    // two Enters 30 ms apart and a double-click 80 ms apart on a question consume once.
+    void realWindowDoubleInputs_data()
+    {
+        QTest::addColumn<QString>("screen");
+        QTest::addColumn<QString>("input");
+        QTest::newRow("points, two Enters") << "points" << "enter";
+        QTest::newRow("points, double-click") << "points" << "dclick";
+        QTest::newRow("code entry, two Enters") << "code" << "enter";
+        QTest::newRow("code entry, double-click") << "code" << "dclick";
+    }
+
+    void realWindowDoubleInputs()
+    {
+        if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            QSKIP("needs an X display (QT_QPA_PLATFORM=xcb) and xdotool");
+        QFETCH(QString, screen);
+        QFETCH(QString, input);
+        const QString windowId = QString::number(window->winId());
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}));
+        QVERIFY(harness::waitFor([&] { return window->isActiveWindow(); }));
+        sim->injectFault(screen == QLatin1String("points") ? kGjUseOrder : kClientUseOrder, 0, QString(), {}, 700, -1);
+
+        const QString account = codes[QStringLiteral("account1011")].toString();
+        const qint64 before = balanceCents(account);
+        if (screen == QLatin1String("points")) {
+            SelectServiceViewController* s = openAccount(account);
+            QVERIFY(s);
+            buttonWithTag(s->view(), 101)->setFocus(Qt::TabFocusReason);
+            // Enter on the service asks.
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            QVERIFY(harness::waitFor([] { return openBox() && !openBox()->isMoving(); }));
+        } else {
+            QLineEdit* field = root->CodeVC->TextF_1;
+            field->setFocus(Qt::OtherFocusReason);
+            // Typed as a person types, then Tab to 确定 and Enter.
+            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("90"),
+                             codes[QStringLiteral("platformOrder")].toString()}));
+            QTRY_COMPARE(field->text(), codes[QStringLiteral("platformOrder")].toString());
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+            QTRY_COMPARE(QApplication::focusWidget(), root->CodeVC->confirmButton);
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("Return"), QStringLiteral("Return")}));
+            QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+            QCOMPARE(harness::alertMessage(), QStringLiteral("确认使用订单?"));
+            QCOMPARE(harness::alertCount(), 1);
+            QCOMPARE(requestsTo(QStringLiteral("/KorvaneAutoPlatform/client!orderDetailQuery")), 1);
+        }
+        if (input == QLatin1String("enter")) {
+            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                             QStringLiteral("Return"), QStringLiteral("Return")}));
+        } else {
+            QWidget* button = openBox() ? static_cast<QWidget*>(openBox()->rightBtn())
+                                        : harness::topAlert()->buttonAtIndex(harness::topAlert()->confirmButtonIndex());
+            const QPoint at = button->mapTo(window, button->rect().center());
+            QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                             QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+        }
+        QVERIFY(harness::waitFor([] { return tooles::currentHUD() != nullptr; }, 3000) || harness::topAlert());
+        harness::screenshot(window, harness::screenshotPath(QStringLiteral("x-%1-%2-notice.png").arg(screen, input)));
+        // The notice holds the keys meanwhile: Enter and Space go nowhere.
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Return"),
+                         QStringLiteral("space")}));
+        QVERIFY(harness::waitFor([] { return harness::topAlert() && !tooles::currentHUD(); }, 8000));
+        harness::spin(500);
+        QCOMPARE(harness::alertCount(), 1);
+        QVERIFY(!openBox());
+        if (screen == QLatin1String("points")) {
+            QCOMPARE(requestsTo(kGjUseOrder), 1);
+            QCOMPARE(balanceCents(account), before - 3050);
+            QCOMPARE(harness::alertMessage(), QStringLiteral("订单消费成功，是否查看订单？"));
+        } else {
+            QCOMPARE(requestsTo(kClientUseOrder), 1);
+            QCOMPARE(harness::alertMessage(), QStringLiteral("订单消费成功,是否查看订单?"));
+        }
+        harness::screenshot(window, harness::screenshotPath(QStringLiteral("x-%1-%2-outcome.png").arg(screen, input)));
     }
 
     void balanceLineBeforeAndAfter()

@@ -1,7 +1,15 @@
 // The scan tab end to end: customers' codes shown to the reader as camera frames (drawn the way
 // korvane-code draws them), typed by a scanner gun or read from an image file, against the
 // simulator; what each kind of code leads to and what the employee is told.
+#include "Button.h"
 #include "ClientFixture.h"
+#include "CodePayload.h"
+#include "CodeViewController.h"
+#include "Application.h"
+#include "ImageView.h"
+#include "ProgressOverlay.h"
+#include "KVWAServiceCell.h"
+#include "RedemptionJournal.h"
 #include "DataCrypto.h"
 #include "KVWASelectServiceAViewController.h"
 #include "NavigationController.h"
@@ -16,6 +24,9 @@
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -65,10 +76,193 @@ private:
     template <class Screen>
     Screen* pushed()
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack()->topViewController()) != nullptr; });
-        settle();
-        return qobject_cast<Screen*>(stack()->topViewController());
+        return topScreen<Screen>(stack());
     }
+
+
+    // ---- one code at a time -------------------------------------------------------------------
+
+    struct Flow
+    {
+        QString consumePath;   // where the consume goes
+        QString numberKey;     // the form field that carries the number
+        QString number;        // the number the question shows
+        QString checkPath;     // the check before the question, if any
+    };
+
+    Flow flowOf(const QString& entry) const
+    {
+        const QString account = codes[QStringLiteral("account1011")].toString();
+        if (entry.startsWith(QLatin1String("points")))
+            return {kGjUseOrder, QStringLiteral("userName"), account, {}};
+        if (entry.startsWith(QLatin1String("listed")))
+            return {QStringLiteral("/KorvaneAutoPlatform/nc!useOrder"), QStringLiteral("userName"),
+                    CodePayload::classify(codes[QStringLiteral("customer")].toString()).value, {}};
+        if (entry.startsWith(QLatin1String("partner")))
+            return {kUseOrder, QStringLiteral("orderId"), QStringLiteral("660000000000202"), kDetail};
+        if (entry.startsWith(QLatin1String("direct")))
+            return {kUseOrder, QStringLiteral("orderId"), codes[QStringLiteral("directOrder")].toString(), {}};
+        if (entry.startsWith(QLatin1String("coupon")))
+            return {kGjUseOrder, QStringLiteral("orderId"),
+                    CodePayload::classify(codes[QStringLiteral("coupon")].toString()).value, kDetail};
+        if (entry.startsWith(QLatin1String("1001")))
+            return {QStringLiteral("/KorvaneAutoPlatform/client!scanQRCode"), QStringLiteral("orderId"),
+                    QStringLiteral("100100000000301"), kDetail};
+        return {kUseOrder, QStringLiteral("orderId"), codes[QStringLiteral("platformOrder")].toString(), kDetail};
+    }
+
+    // The payload a scan of `entry` shows.
+    QString payloadOf(const QString& entry) const
+    {
+        if (entry.startsWith(QLatin1String("points")))
+            return codes[QStringLiteral("account1011")].toString();
+        if (entry.startsWith(QLatin1String("listed")))
+            return codes[QStringLiteral("customer")].toString();
+        if (entry.startsWith(QLatin1String("direct")))
+            return codes[QStringLiteral("directOrder")].toString();
+        if (entry.startsWith(QLatin1String("coupon")))
+            return codes[QStringLiteral("coupon")].toString();
+        return codes[QStringLiteral("platformOrder")].toString();
+    }
+
+    // Brings the code in the way the row says, up to the moment its check has been sent.
+    void bringIn(const QString& entry, const Flow& flow)
+    {
+        const QString via = entry.section(QLatin1Char('/'), 1);
+        if (via == QLatin1String("typed")) {
+            root->setSelectedIndex(3);
+            settle();
+            typeInto(root->CodeVC->TextF_1, entry.startsWith(QLatin1String("points"))
+                                                ? codes[QStringLiteral("account1011")].toString() : flow.number);
+            tap(root->CodeVC->confirmButton);
+        } else if (via == QLatin1String("camera")) {
+            camera->setImages({codeImage(payloadOf(entry))});
+        } else if (via == QLatin1String("gun")) {
+            harness::typeAsScannerGun(window, DataCrypto::encipherCode(payloadOf(entry)));
+        } else if (via == QLatin1String("picture")) {
+            const QString path = files.filePath(QStringLiteral("entry.png"));
+            QVERIFY(codeImage(payloadOf(entry)).save(path));
+            harness::answerNextFileDialog([path](QFileDialog* dialog) {
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }, 60000);
+            // Ctrl+O belongs to the scan screen, which has the keys once it shows.
+            QVERIFY(harness::waitFor([&] {
+                QWidget* focused = QApplication::focusWidget();
+                return focused && (focused == scan()->view() || scan()->view()->isAncestorOf(focused));
+            }));
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::ControlModifier);
+        }
+    }
+
+    // From a service screen (when the entry opens one) to its question.
+    void chooseService(const QString& entry)
+    {
+        QWidget* top = nullptr;
+        auto stackOnTop = [&] {
+            uikit::NavigationController* nav = root->selectedIndex() == 3 ? root->CodeVC->navigationController() : stack();
+            return nav->topViewController();
+        };
+        if (entry.startsWith(QLatin1String("points"))) {
+            QVERIFY(harness::waitFor([&] { return qobject_cast<SelectServiceViewController*>(stackOnTop()); }));
+            QVERIFY(harness::waitFor([] { return !tooles::currentHUD(); }));
+            settle();
+            top = stackOnTop()->view();
+            for (auto* button : top->findChildren<uikit::Button*>())
+                if (uikit::Button::tagOf(button) == SelectServiceViewController::FirstServiceTag) {
+                    button->setFocus(Qt::TabFocusReason);
+                    tap(button);
+                }
+        } else if (entry.startsWith(QLatin1String("partner"))) {
+            QVERIFY(harness::waitFor([&] { return qobject_cast<QiaoliServicesViewController*>(stackOnTop()); }));
+            settle();
+            auto* screen = qobject_cast<QiaoliServicesViewController*>(stackOnTop());
+            screen->smallCarButton->setFocus(Qt::TabFocusReason);
+            tap(screen->smallCarButton);
+        } else if (entry.startsWith(QLatin1String("listed"))) {
+            QVERIFY(harness::waitFor([&] { return qobject_cast<KVWASelectServiceAViewController*>(stackOnTop()); }));
+            QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
+            settle();
+            KVWAServiceCell* cell = nullptr;
+            QVERIFY(harness::waitFor([&] {
+                for (auto* c : stackOnTop()->view()->findChildren<KVWAServiceCell*>())
+                    if (c->isVisible() && !c->topImageView->isVisible())
+                        cell = c;
+                return cell != nullptr;
+            }));
+            QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+        }
+    }
+
+    static bool questionShown()
+    {
+        return openBox() || (harness::topAlert() && !harness::topAlert()->detailText().isEmpty());
+    }
+
+    // The question's confirming control, in window coordinates.
+    QPoint confirmPoint() const
+    {
+        QWidget* button = openBox() ? static_cast<QWidget*>(openBox()->rightBtn())
+                                    : harness::topAlert()->buttonAtIndex(harness::topAlert()->confirmButtonIndex());
+        return button->mapTo(window, button->rect().center());
+    }
+
+    void confirmOnce()
+    {
+        if (KVWAAlertView* box = openBox())
+            box->rightBtnClicked();
+        else if (harness::topAlert())
+            harness::topAlert()->clickButtonAtIndex(harness::topAlert()->confirmButtonIndex());
+    }
+
+    // The second input of a row, given at its moment.
+    void secondInput(const QString& second, const QString& entry)
+    {
+        QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        if (second == QLatin1String("enter")) {
+            QTest::keyClick(focus, Qt::Key_Return);
+        } else if (second == QLatin1String("space")) {
+            QTest::keyClick(focus, Qt::Key_Space);
+        } else if (second == QLatin1String("dclick")) {
+            const QPoint at = questionShown() ? confirmPoint() : window->rect().center();
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+            QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+        } else if (second == QLatin1String("gun-same")) {
+            harness::typeAsScannerGun(window, DataCrypto::encipherCode(payloadOf(entry)));
+        } else if (second == QLatin1String("gun-other")) {
+            harness::typeAsScannerGun(window, DataCrypto::encipherCode(QStringLiteral("1012000000000002")));
+        } else if (second == QLatin1String("ctrlo")) {
+            const QString path = files.filePath(QStringLiteral("other.png"));
+            QVERIFY(codeImage(QStringLiteral("1012000000000002")).save(path));
+            auto asked = std::make_shared<bool>(false);
+            harness::answerNextFileDialog([asked, path](QFileDialog* dialog) {
+                *asked = true;
+                dialog->selectFile(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }, 8000);
+            QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
+            harness::spin(1100);
+            m_chooserOpened = *asked;
+        } else if (second == QLatin1String("drop")) {
+            const QString path = files.filePath(QStringLiteral("dropped.png"));
+            QVERIFY(codeImage(QStringLiteral("1012000000000002")).save(path));
+            auto* mime = new QMimeData;
+            mime->setUrls({QUrl::fromLocalFile(path)});
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(scan()->view(), &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(scan()->view(), &drop);
+            delete mime;
+        } else if (second == QLatin1String("tab")) {
+            const int was = root->selectedIndex();
+            root->setSelectedIndex(was == 2 ? 3 : 2);
+            settle();
+            root->setSelectedIndex(was);
+            settle();
+        }
+    }
+
+    bool m_chooserOpened = false;
 
 private slots:
     void initTestCase()
@@ -409,6 +603,224 @@ private slots:
             QCOMPARE(harness::alertMessage(), outcome);
             QVERIFY(harness::pressAlertButton(0));
             QVERIFY(harness::waitFor([&] { return scan()->zBarReaderView->isRunning(); }, 2000));
+        }
+    }
+
+
+    // Every way a code comes in, every second input, at every moment of a redemption: the
+    // platform gets one consume for the one confirmation, for the number the question showed,
+    // the journal one entry, and no alert of the flow stacks on another.
+    void oneCodeAtATime_data()
+    {
+        QTest::addColumn<QString>("entry");    // kind/via
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("moment");   // check, question, flight, leaving
+        QTest::newRow("points typed, Enter in flight") << "points/typed" << "enter" << "flight";
+        QTest::newRow("points typed, Enter at the question") << "points/typed" << "enter" << "question";
+        QTest::newRow("points camera, gun other in flight") << "points/camera" << "gun-other" << "flight";
+        QTest::newRow("points camera, double-click at the question") << "points/camera" << "dclick" << "question";
+        QTest::newRow("points typed, Space as it leaves") << "points/typed" << "space" << "leaving";
+        QTest::newRow("listed camera, Enter in flight") << "listed/camera" << "enter" << "flight";
+        QTest::newRow("listed camera, gun same at the question") << "listed/camera" << "gun-same" << "question";
+        QTest::newRow("partner typed, Space in flight") << "partner/typed" << "space" << "flight";
+        QTest::newRow("partner typed, Enter during the check") << "partner/typed" << "enter" << "check";
+        QTest::newRow("partner typed, double-click at the question") << "partner/typed" << "dclick" << "question";
+        QTest::newRow("direct typed, Space at the question") << "direct/typed" << "space" << "question";
+        QTest::newRow("direct gun, gun same in flight") << "direct/gun" << "gun-same" << "flight";
+        QTest::newRow("direct camera, Enter as it leaves") << "direct/camera" << "enter" << "leaving";
+        QTest::newRow("platform camera, Ctrl+O during the check") << "platform/camera" << "ctrlo" << "check";
+        QTest::newRow("platform camera, drop at the question") << "platform/camera" << "drop" << "question";
+        QTest::newRow("platform picture, gun other during the check") << "platform/picture" << "gun-other" << "check";
+        QTest::newRow("platform gun, tab away and back in flight") << "platform/gun" << "tab" << "flight";
+        QTest::newRow("platform typed, Space during the check") << "platform/typed" << "space" << "check";
+        QTest::newRow("platform typed, gun same as it leaves") << "platform/typed" << "gun-same" << "leaving";
+        QTest::newRow("coupon camera, Ctrl+O during the check") << "coupon/camera" << "ctrlo" << "check";
+        QTest::newRow("coupon camera, tab away and back during the check") << "coupon/camera" << "tab" << "check";
+        QTest::newRow("coupon camera, double-click at the question") << "coupon/camera" << "dclick" << "question";
+        QTest::newRow("coupon camera, drop in flight") << "coupon/camera" << "drop" << "flight";
+        QTest::newRow("1001 typed, Enter at the question") << "1001/typed" << "enter" << "question";
+        QTest::newRow("1001 typed, double-click in flight") << "1001/typed" << "dclick" << "flight";
+        QTest::newRow("platform camera, drop as it leaves") << "platform/camera" << "drop" << "leaving";
+    }
+
+    void oneCodeAtATime()
+    {
+        QFETCH(QString, entry);
+        QFETCH(QString, second);
+        QFETCH(QString, moment);
+        const Flow flow = flowOf(entry);
+        QTemporaryDir journalDir;
+        QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
+        auto closeJournal = qScopeGuard([] { RedemptionJournal::shared().close(); });
+        m_chooserOpened = false;
+
+        // The consume's reply is held back; so is the check's when the row acts during it.
+        sim->injectFault(flow.consumePath, 0, QString(), {}, 900, -1);
+        if (moment == QLatin1String("check") && !flow.checkPath.isEmpty())
+            sim->injectFault(flow.checkPath, 0, QString(), {}, 900, 1);
+
+        // Watches the screen all along: the most alerts of the flow at once.
+        int mostAlerts = 0;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] {
+            mostAlerts = qMax(mostAlerts, harness::alertCount() + (openBox() ? 1 : 0));
+        });
+        watch.start(5);
+
+        bringIn(entry, flow);
+        if (moment == QLatin1String("check")) {
+            QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.checkPath).isEmpty(); }, 20000));
+            secondInput(second, entry);
+            camera->setImages({blank()});
+        } else {
+            harness::spin(100);
+            camera->setImages({blank()});
+        }
+        chooseService(entry);
+        QVERIFY(harness::waitFor([] { return questionShown(); }, 8000));
+        const QString detail = openBox() ? openBox()->alertDetailLabel()->text() : harness::topAlert()->detailText();
+        QVERIFY2(detail.contains(flow.number), qPrintable(detail));
+
+        int confirmations = 0;
+        if (moment == QLatin1String("question") && (second == QLatin1String("enter") || second == QLatin1String("dclick"))) {
+            // The second press of a double one: the question answers the first only.
+            if (second == QLatin1String("enter")) {
+                harness::waitFor([] { return !openBox() || !openBox()->isMoving(); });
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+            } else {
+                harness::waitFor([] { return !openBox() || !openBox()->isMoving(); });
+                const QPoint at = confirmPoint();
+                QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+                QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, {}, at);
+            }
+            confirmations = 1;
+        } else {
+            if (moment == QLatin1String("question"))
+                secondInput(second, entry);
+            QVERIFY(questionShown());
+            confirmOnce();
+            confirmations = 1;
+        }
+        if (moment == QLatin1String("flight")) {
+            QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.consumePath).isEmpty(); }));
+            secondInput(second, entry);
+            // Refused: nothing new on screen but the busy notice.
+            harness::screenshot(window, screenshotPath(QStringLiteral("refused-%1.png")
+                                                           .arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))));
+        }
+        // The outcome.
+        QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->detailText().isEmpty()
+                                             && !tooles::currentHUD(); }, 8000));
+        if (moment == QLatin1String("leaving")) {
+            if (second == QLatin1String("enter")) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window, Qt::Key_Return);
+            } else {
+                harness::pressAlertButton(0);
+                secondInput(second, entry);
+            }
+        }
+        harness::spin(600);
+        watch.stop();
+
+        const QList<QJsonObject> consumes = formsSentTo(*sim, flow.consumePath);
+        QCOMPARE(int(consumes.size()), confirmations);
+        for (const QJsonObject& form : consumes)
+            QCOMPARE(form[flow.numberKey].toString(), flow.number);
+        int journaled = 0;
+        for (const JournalEntry& e : RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1),
+                                                                                 QDate::currentDate().addDays(1)))
+            journaled += e.number == flow.number ? 1 : 0;
+        QCOMPARE(journaled, confirmations);
+        QVERIFY2(mostAlerts <= 1, qPrintable(QString::number(mostAlerts)));
+        QVERIFY(!m_chooserOpened || moment == QLatin1String("leaving"));
+        sim->clearFaults();
+    }
+
+    // A burst anywhere but on the scan screen presses nothing, sends nothing, types nothing, and
+    // says where to scan.
+    void gunElsewhereIsEaten_data()
+    {
+        QTest::addColumn<QString>("where");   // "tab:N" or the screen pushed over the scan screen
+        QTest::newRow("orders tab") << "tab:0";
+        QTest::newRow("statistics tab") << "tab:1";
+        QTest::newRow("code entry tab") << "tab:3";
+        QTest::newRow("settings tab") << "tab:4";
+        QTest::newRow("points screen") << "points";
+        QTest::newRow("partner screen") << "partner";
+        QTest::newRow("listed services") << "listed";
+    }
+
+    void gunElsewhereIsEaten()
+    {
+        QFETCH(QString, where);
+        if (where.startsWith(QLatin1String("tab:"))) {
+            root->setSelectedIndex(where.mid(4).toInt());
+        } else {
+            uikit::ViewController* screen = nullptr;
+            if (where == QLatin1String("points")) {
+                auto* s = new SelectServiceViewController;
+                s->accountID = codes[QStringLiteral("account1011")].toString();
+                s->Source = QStringLiteral("1011");
+                screen = s;
+            } else if (where == QLatin1String("partner")) {
+                auto* s = new QiaoliServicesViewController;
+                s->orderId = QStringLiteral("660000000000202");
+                screen = s;
+            } else {
+                auto* s = new KVWASelectServiceAViewController;
+                s->userName = QStringLiteral("13912345678");
+                screen = s;
+            }
+            stack()->pushViewController(screen, true);
+        }
+        settle();
+        QVERIFY(harness::waitFor([] { return !tooles::currentHUD() && !KVWAReminderClass::currentHUD(); }));
+        settle();
+        // A button has the keys where there is one, as after a Tab.
+        QWidget* top = root->selectedViewController()->view();
+        if (auto* nav = qobject_cast<uikit::NavigationController*>(root->selectedViewController()))
+            top = nav->topViewController()->view();
+        for (auto* button : top->findChildren<QPushButton*>())
+            if (button->isVisible() && button->focusPolicy() != Qt::NoFocus) {
+                button->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        if (where == QLatin1String("tab:3"))
+            root->CodeVC->TextF_1->setFocus(Qt::OtherFocusReason);
+        QPointer<QWidget> focused = QApplication::focusWidget();
+        QSignalSpy sound(scan(), &TwoDimensionalViewController::foundSoundPlayed);
+        const int requestsBefore = int(sim->requests().size());
+
+        harness::typeAsScannerGun(window, DataCrypto::encipherCode(codes[QStringLiteral("platformOrder")].toString()));
+        QVERIFY(harness::waitFor([] {
+            for (uikit::ProgressOverlay* o : uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()))
+                if (o->mode() == uikit::ProgressOverlay::Text && o->text() == QStringLiteral("请在扫描页扫码"))
+                    return true;
+            return false;
+        }));
+        harness::spin(300);
+        QCOMPARE(int(sim->requests().size()), requestsBefore);
+        QCOMPARE(sound.size(), 0);
+        QCOMPARE(harness::alertCount(), 0);
+        QVERIFY(!openBox());
+        QVERIFY(!harness::topActionSheet());
+        QCOMPARE(QApplication::focusWidget(), focused.data());
+        if (where == QLatin1String("tab:3"))
+            QVERIFY(root->CodeVC->TextF_1->text().isEmpty());
+        if (where == QLatin1String("tab:3"))
+            harness::screenshot(window, screenshotPath(QStringLiteral("gun-elsewhere.png")));
+
+        // A person's keys still arrive, in order, a moment later.
+        if (where == QLatin1String("tab:3")) {
+            for (const QChar c : QStringLiteral("8801")) {
+                const quint64 at = harness::nextServerTime(120);
+                harness::windowSystemKey(window, QEvent::KeyPress, Qt::Key_0 + c.digitValue(), QString(c), at);
+                harness::windowSystemKey(window, QEvent::KeyRelease, Qt::Key_0 + c.digitValue(), QString(c), at + 60);
+                harness::spin(120);
+            }
+            QTRY_COMPARE(root->CodeVC->TextF_1->text(), QStringLiteral("8801"));
         }
     }
 

@@ -67,7 +67,8 @@ QStringList namesOf(const QList<RunningProcess>& processes)
 class ScriptRun
 {
 public:
-    explicit ScriptRun(const QString& loggingRules = QString())
+    // `ownLogFile`: the run names its log itself, as it does for a person (no KORVANE_LOG_FILE).
+    explicit ScriptRun(const QString& loggingRules = QString(), bool ownLogFile = false)
     {
         m_mark = "KORVANE_TEST_RUN=" + QUuid::createUuid().toByteArray(QUuid::WithoutBraces);
 
@@ -83,7 +84,10 @@ public:
                                  "QT_LOGGING_RULES", "XAUTHORITY"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("KORVANE_SKIP_SETUP"), QStringLiteral("1"));
-        env.insert(QStringLiteral("KORVANE_LOG_FILE"), logFile());
+        if (ownLogFile)
+            env.remove(QStringLiteral("KORVANE_LOG_FILE"));
+        else
+            env.insert(QStringLiteral("KORVANE_LOG_FILE"), logFile());
         env.insert(QStringLiteral("KORVANE_SCREENSHOT_DIR"), m_dir.filePath(QStringLiteral("screenshots")));
         env.insert(QStringLiteral("TMPDIR"), scratchDir());
         const qsizetype eq = m_mark.indexOf('=');
@@ -229,6 +233,31 @@ private slots:
 
         // The client logged its automatic login before the simulator answered it, if at all.
         QCOMPARE(kClientLine.match(run.log()).hasMatch(), clientLines);
+    }
+
+    void twoRunsLogToFilesOfTheirOwn()
+    {
+        ScriptRun first(QString(), true);
+        ScriptRun second(QString(), true);
+        static const QRegularExpression named(QStringLiteral("go to (\\S+\\.log)"));
+        QStringList files;
+        for (ScriptRun* run : {&first, &second}) {
+            QVERIFY2(run->waitForOutput(QStringLiteral(".log"), 60000), qPrintable(run->output()));
+            const QRegularExpressionMatch m = named.match(run->output());
+            QVERIFY2(m.hasMatch(), qPrintable(run->output()));
+            files << m.captured(1);
+        }
+        QVERIFY2(files[0] != files[1], qPrintable(files.join(QLatin1Char(' '))));
+        for (const QString& file : files) {
+            QVERIFY2(QFileInfo(file).absolutePath().endsWith(QStringLiteral("/logs")), qPrintable(file));
+            QVERIFY2(QFileInfo::exists(file), qPrintable(file));
+        }
+        // Both keep writing; neither cuts the other's lines.
+        QVERIFY(QTest::qWaitFor([&] {
+            QFile a(files[0]), b(files[1]);
+            return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                && a.readAll().contains("listening on") && b.readAll().contains("listening on");
+        }, 60000));
     }
 
     void clientEndingStopsTheRest()

@@ -11,6 +11,7 @@
 #include "DataModel.h"
 #include "DeploymentConfig.h"
 #include "FileFaults.h"
+#include "FirstPaintReport.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
 #include "OrderFormViewController.h"
@@ -581,6 +582,36 @@ private slots:
         }
     }
 
+    void pollAndZoomOptions_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("poll");
+        QTest::addColumn<int>("zoom");   // -1: refused
+
+        QTest::newRow("defaults") << QStringList() << 60 << 0;
+        QTest::newRow("poll every 5 s, zoom 150") << QStringList{"--appointment-poll", "5", "--zoom", "150"} << 5 << 150;
+        QTest::newRow("polling off") << QStringList{"--appointment-poll=0"} << 0 << 0;
+        QTest::newRow("zoom with a percent sign") << QStringList{"--zoom", "200%"} << 60 << 200;
+        QTest::newRow("negative poll") << QStringList{"--appointment-poll", "-1"} << 0 << -1;
+        QTest::newRow("poll not a number") << QStringList{"--appointment-poll", "often"} << 0 << -1;
+        QTest::newRow("poll longer than a day") << QStringList{"--appointment-poll", "86401"} << 0 << -1;
+        QTest::newRow("zoom between steps") << QStringList{"--zoom", "130"} << 0 << -1;
+        QTest::newRow("zoom beyond the steps") << QStringList{"--zoom", "300"} << 0 << -1;
+    }
+
+    void pollAndZoomOptions()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, poll);
+        QFETCH(int, zoom);
+        const LaunchOptions options = LaunchOptions::parse(QStringList{"korvane-merchant"} + arguments);
+        QCOMPARE(options.error.isEmpty(), zoom >= 0);
+        if (zoom >= 0) {
+            QCOMPARE(options.appointmentPoll, poll);
+            QCOMPARE(options.zoom, zoom);
+        }
+    }
+
     void programSignsInFromItsSettingsFile()
     {
         // korvane-merchant itself: the settings file, the server, the screen size and the
@@ -888,6 +919,46 @@ private slots:
         const QPixmap image = uikit::imageNamed(name);
         QVERIFY(!image.isNull());
         QVERIFY(image.width() >= 16 && image.height() >= 16);
+    }
+
+    // Start-up work that the first screen does not need (opening the journal) runs once the
+    // window has been painted, and also when the window never is.
+    void workWaitsForTheFirstPaint_data()
+    {
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("a window on screen") << true;
+        QTest::newRow("a window never shown") << false;
+    }
+
+    void workWaitsForTheFirstPaint()
+    {
+        QFETCH(bool, shown);
+        QWidget window;
+        window.resize(100, 100);
+        struct PaintCounter : QObject {
+            int paints = 0;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                paints += event->type() == QEvent::Paint;
+                return false;
+            }
+        } counter;
+        window.installEventFilter(&counter);
+        int ran = 0;
+        int paintsWhenRun = -1;
+        FirstPaintReport::afterFirstPaint(&window, [&] {
+            ++ran;
+            paintsWhenRun = counter.paints;
+        }, 300);
+        if (shown)
+            window.show();
+        QCOMPARE(ran, 0);
+        QTRY_COMPARE(ran, 1);
+        if (shown)
+            QVERIFY(paintsWhenRun > 0);
+        // Once only, also after the time limit has passed.
+        QTest::qWait(400);
+        QCOMPARE(ran, 1);
     }
 
     void screenshotRecorderWritesOnChange()

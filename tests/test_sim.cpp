@@ -282,6 +282,8 @@ private slots:
     void servesItsOwnPictures();
     void controlEndpoints();
     void controlEndpointsNeedControl();
+    void addingAnOrder_data();
+    void addingAnOrder();
     void controlEndpointsOnlyForLoopback();
     void fixtureFaults();
     void refusalsAfterEmptyFaults();
@@ -1265,8 +1267,74 @@ void TestSim::controlEndpointsNeedControl()
     QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"),
                  R"({"path":"/KorvaneAutoPlatform/client!source","status":500})", QStringLiteral("application/json"))
                  .status, 404);
+    QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/__sim/orders"),
+                 R"({"shopId":10001})", QStringLiteral("application/json")).status, 404);
     QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/KorvaneAutoPlatform/client!source"), {})
                  .status, 200);
+}
+
+// POST /__sim/orders: an order added at run time is listed and detailed like a seeded one;
+// a body that does not describe one is refused and adds nothing.
+void TestSim::addingAnOrder_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("listedAs");   // the orderType that lists it, empty when refused
+
+    QTest::newRow("appointment, defaults") << QByteArray(R"({"shopId":10001})") << 200 << "2";
+    QTest::newRow("shop as text, all fields")
+        << QByteArray(R"({"shopId":"10001","orderId":"770000000000009","userName":"177****0001",)"
+                      R"("serviceCode":"3000","status":2,"useTime":"2030-01-02 10:00:00","remark":"上午"})")
+        << 200 << "2";
+    QTest::newRow("waiting for service") << QByteArray(R"({"shopId":10001,"status":3})") << 200 << "3";
+    QTest::newRow("not JSON") << QByteArray("shopId=10001") << 400 << "";
+    QTest::newRow("an array") << QByteArray(R"([{"shopId":10001}])") << 400 << "";
+    QTest::newRow("no shop") << QByteArray(R"({"status":2})") << 400 << "";
+    QTest::newRow("unknown shop") << QByteArray(R"({"shopId":99999})") << 400 << "";
+    QTest::newRow("status out of range") << QByteArray(R"({"shopId":10001,"status":8})") << 400 << "";
+    QTest::newRow("status as a word") << QByteArray(R"({"shopId":10001,"status":"two"})") << 400 << "";
+    QTest::newRow("unknown service") << QByteArray(R"({"shopId":10001,"serviceCode":"9999"})") << 400 << "";
+    QTest::newRow("order number taken") << QByteArray(R"({"shopId":10001,"orderId":"880000000000106"})") << 400 << "";
+    QTest::newRow("user not text") << QByteArray(R"({"shopId":10001,"userName":7})") << 400 << "";
+}
+
+void TestSim::addingAnOrder()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(int, status);
+    QFETCH(QString, listedAs);
+
+    SimFixture sim;
+    const auto listed = [&](const QString& type) {
+        return call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+                    resolve(sim, {"shopId", "@shop", "orderType", type, "querydate", "", "page", "1",
+                                  "pageSize", "100"}))
+            .json.value(QStringLiteral("orders")).toArray();
+    };
+    const qsizetype before = listed(QStringLiteral("5")).size();
+    const Reply added = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/orders"), body,
+                            QStringLiteral("application/json"));
+    QCOMPARE(added.status, status);
+    if (listedAs.isEmpty()) {
+        QCOMPARE(added.code(), QStringLiteral("ERROR_PARAM"));
+        QCOMPARE(listed(QStringLiteral("5")).size(), before);
+        return;
+    }
+    QCOMPARE(added.code(), QStringLiteral("SUCCESS"));
+    const QString orderNo = added.json.value(QStringLiteral("orderId")).toString();
+    QVERIFY(!orderNo.isEmpty());
+    // The newest order of its kind, first in the list.
+    const QJsonObject first = listed(listedAs).first().toObject();
+    QCOMPARE(first.value(QStringLiteral("orderId")).toString(), orderNo);
+    QCOMPARE(first.value(QStringLiteral("id")).toString(), added.json.value(QStringLiteral("id")).toString());
+    QCOMPARE(first.value(QStringLiteral("orderStatus")).toInt(), listedAs.toInt());
+    const Reply detail = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+                              {{QStringLiteral("orderId"), orderNo},
+                               {QStringLiteral("id"), first.value(QStringLiteral("id")).toString()}});
+    QCOMPARE(detail.code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), listedAs.toInt());
+    QVERIFY(!detail.json.value(QStringLiteral("useTime")).toString().isEmpty());
+    QVERIFY(!detail.json.value(QStringLiteral("relaMerchant")).toString().isEmpty());
 }
 
 void TestSim::controlEndpointsOnlyForLoopback()
@@ -1381,7 +1449,8 @@ Wire exchange(int port, const QString& path, const QByteArray& form)
     socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
     if (!socket.waitForConnected(10000))
         return answer;
-    socket.write("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+    // Read up to the close, so the connection must not be kept.
+    socket.write("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                  "Accept-Encoding: gzip, deflate\r\n"
                  "Content-Type: application/x-www-form-urlencoded\r\n"
                  "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);

@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,6 +27,7 @@
 #include <memory>
 #include <vector>
 
+#include "sim/Server.h"
 #include "sim/Signature.h"
 
 namespace {
@@ -229,6 +231,76 @@ qint64 logSize(const QJsonObject& entry)
     return size;
 }
 
+
+// One answer read off a connection that may stay open: its status line, headers and the body its
+// Content-Length promises.
+struct Answer {
+    int status = 0;
+    QByteArray connection;   // the Connection header, lower case
+    QByteArray keepAlive;    // the Keep-Alive header
+    QJsonObject json;
+};
+
+bool readAnswer(QTcpSocket& socket, Answer& answer, int timeoutMs = 10000)
+{
+    QByteArray received;
+    QDeadlineTimer deadline(timeoutMs);
+    qsizetype end = -1;
+    while ((end = received.indexOf("\r\n\r\n")) < 0) {
+        if (deadline.hasExpired() || (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime()))))
+            return false;
+        received += socket.read(1);
+    }
+    qsizetype length = 0;
+    const QList<QByteArray> lines = received.left(end).split('\n');
+    answer.status = lines.first().split(' ').value(1).toInt();
+    for (const QByteArray& line : lines.mid(1)) {
+        const QByteArray name = line.left(line.indexOf(':')).trimmed().toLower();
+        const QByteArray value = line.mid(line.indexOf(':') + 1).trimmed();
+        if (name == "content-length")
+            length = value.toLongLong();
+        else if (name == "connection")
+            answer.connection = value.toLower();
+        else if (name == "keep-alive")
+            answer.keepAlive = value;
+    }
+    QByteArray body;
+    while (body.size() < length) {
+        if (deadline.hasExpired() || (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime()))))
+            return false;
+        body += socket.read(length - body.size());
+    }
+    answer.json = QJsonDocument::fromJson(body).object();
+    return true;
+}
+
+QByteArray loginRequest()
+{
+    const QByteArray form = demoLogin(nowTimestamp());
+    return "POST " + login.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + formType.toUtf8()
+        + "\r\nContent-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form;
+}
+
+// The simulator in this process with the given bounds on its kept-alive connections.
+std::unique_ptr<sim::Server> keptAliveServer(std::chrono::milliseconds idle, size_t maxRequests,
+                                             std::chrono::milliseconds deadline = std::chrono::seconds(10))
+{
+    sim::Server::Config config;
+    config.port = 0;
+    config.keepAliveIdle = idle;
+    config.maxRequestsPerConnection = maxRequests;
+    config.requestDeadline = deadline;
+    auto server = std::make_unique<sim::Server>(config);
+    server->start();
+    return server;
+}
+
+bool connectTo(QTcpSocket& socket, int port)
+{
+    socket.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+    return socket.waitForConnected(5000);
+}
+
 enum Situation { SlowPeer, HeldAnswer, WritesInFlight };
 
 } // namespace
@@ -253,6 +325,11 @@ private slots:
     void timestampReadings();
     void portInUseSaysSo_data();
     void portInUseSaysSo();
+    void connectionServesRequestsUpToItsLimit_data();
+    void connectionServesRequestsUpToItsLimit();
+    void idleConnectionIsClosed();
+    void deadlineCountsForEachRequestOfAConnection();
+    void slowRequestOnAKeptConnectionIsCutOff();
 };
 
 void TestSimHardening::initTestCase()
@@ -594,6 +671,84 @@ void TestSimHardening::portInUseSaysSo()
         QVERIFY2(said.startsWith(message.arg(port)) && said.size() > message.arg(port).size(), qPrintable(said));
         QVERIFY2(!said.contains(QLatin1String("in use")), qPrintable(said));
     }
+}
+
+void TestSimHardening::connectionServesRequestsUpToItsLimit_data()
+{
+    QTest::addColumn<int>("limit");
+    QTest::newRow("one request per connection") << 1;
+    QTest::newRow("three requests per connection") << 3;
+}
+
+void TestSimHardening::connectionServesRequestsUpToItsLimit()
+{
+    QFETCH(int, limit);
+    const auto server = keptAliveServer(std::chrono::seconds(10), size_t(limit));
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, server->port()));
+    for (int i = 1; i <= limit; ++i) {
+        socket.write(loginRequest());
+        Answer answer;
+        QVERIFY2(readAnswer(socket, answer), qPrintable(QStringLiteral("answer %1").arg(i)));
+        QCOMPARE(answer.json.value(QStringLiteral("resultCode")).toString(), QStringLiteral("SUCCESS"));
+        // Every answer but the last says how long and for how many more the connection stays.
+        QCOMPARE(answer.connection, i == limit ? QByteArray("close") : QByteArray());
+        if (i < limit)
+            QCOMPARE(answer.keepAlive, QByteArray("timeout=10, max=") + QByteArray::number(limit));
+    }
+    // The last answer closes the connection: a further request is not read.
+    socket.write(loginRequest());
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+    QCOMPARE(server->connectionsAccepted(), size_t(1));
+}
+
+void TestSimHardening::idleConnectionIsClosed()
+{
+    const auto server = keptAliveServer(std::chrono::milliseconds(300), 100);
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, server->port()));
+    socket.write(loginRequest());
+    Answer answer;
+    QVERIFY(readAnswer(socket, answer));
+    QCOMPARE(answer.json.value(QStringLiteral("resultCode")).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(answer.connection, QByteArray());
+    // Nothing more is sent: the simulator lets the connection go after its idle time.
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 5000);
+}
+
+void TestSimHardening::deadlineCountsForEachRequestOfAConnection()
+{
+    // A connection older than the deadline still gets its next request answered: the deadline
+    // runs from each request's first byte, not from the connection's start.
+    const auto server = keptAliveServer(std::chrono::seconds(10), 100, std::chrono::seconds(1));
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, server->port()));
+    for (int i = 0; i < 2; ++i) {
+        if (i > 0)
+            QTest::qWait(1500);
+        socket.write(loginRequest());
+        Answer answer;
+        QVERIFY2(readAnswer(socket, answer), qPrintable(QStringLiteral("answer %1").arg(i + 1)));
+        QCOMPARE(answer.json.value(QStringLiteral("resultCode")).toString(), QStringLiteral("SUCCESS"));
+    }
+    QCOMPARE(server->connectionsAccepted(), size_t(1));
+}
+
+void TestSimHardening::slowRequestOnAKeptConnectionIsCutOff()
+{
+    // After an answered request, a second one that trickles in is cut at its own deadline, and
+    // the connection with it: what such a peer sends later is no request.
+    const auto server = keptAliveServer(std::chrono::seconds(10), 100, std::chrono::seconds(1));
+    QTcpSocket socket;
+    QVERIFY(connectTo(socket, server->port()));
+    socket.write(loginRequest());
+    Answer answer;
+    QVERIFY(readAnswer(socket, answer));
+    socket.write(slowHead());
+    QTimer trickle;
+    QObject::connect(&trickle, &QTimer::timeout, [&socket] { socket.write(slowHeaderLine); });
+    trickle.start(200);
+    QTRY_COMPARE_WITH_TIMEOUT(socket.state(), QAbstractSocket::UnconnectedState, 6000);
 }
 
 QTEST_GUILESS_MAIN(TestSimHardening)

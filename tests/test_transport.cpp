@@ -6,6 +6,7 @@
 #include "Request.h"
 #include "ServerConfig.h"
 #include "SimFixture.h"
+#include "sim/Server.h"
 #include "UiHarness.h"
 #include "Window.h"
 #include "tooles.h"
@@ -109,6 +110,18 @@ private slots:
         const QJsonObject reply = o.reply.toObject();
         QCOMPARE(reply.value(QStringLiteral("resultCode")).toString(), QStringLiteral("SUCCESS"));
         QVERIFY(reply.contains(QStringLiteral("userId")));
+    }
+
+    // The client keeps its connection to the platform: requests sent one after another (a
+    // screen's load, then each action) all travel on one connection, not one each.
+    void requestsInARowShareOneConnection()
+    {
+        SimFixture own;
+        ServerConfig::setServerRoot(own.root());
+        for (int i = 0; i < 8; ++i)
+            QVERIFY(login(QStringLiteral("demo"), QStringLiteral("123456")).succeeded);
+        QCOMPARE(own.requests().size(), 8);
+        QCOMPARE(own.server().connectionsAccepted(), size_t(1));
     }
 
     void emptyBodyGivesNoObject_data()

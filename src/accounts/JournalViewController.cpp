@@ -11,7 +11,6 @@
 #include "Request.h"
 #include "TableView.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QJsonObject>
 #include <QLabel>
@@ -119,9 +118,7 @@ void JournalViewController::viewDidAppear(bool animated)
 {
     BasicViewController::viewDidAppear(animated);
     // The list has the keys at once: arrows move, Enter checks an unknown outcome.
-    QWidget* focused = QApplication::focusWidget();
-    if (tableView && !(focused && view()->isAncestorOf(focused)))
-        tableView->setFocus(Qt::OtherFocusReason);
+    giveKeyboardTo(tableView);
 }
 
 void JournalViewController::viewDidLayoutSubviews()

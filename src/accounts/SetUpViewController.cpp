@@ -14,7 +14,6 @@
 #include "TwoDimensionalImageViewController.h"
 #include "UserDefaults.h"
 
-#include <QApplication>
 #include <QLabel>
 
 const QString SetUpViewController::kCellIdentifier = QStringLiteral("identifier_cell");
@@ -76,9 +75,7 @@ void SetUpViewController::viewDidAppear(bool animated)
 {
     BasicViewController::viewDidAppear(animated);
     // The list is all this screen holds: a counter keyboard moves and opens its rows at once.
-    QWidget* focused = QApplication::focusWidget();
-    if (tableView && !(focused && view()->isAncestorOf(focused)))
-        tableView->setFocus(Qt::OtherFocusReason);
+    giveKeyboardTo(tableView);
 }
 
 int SetUpViewController::numberOfSectionsInTableView(uikit::TableView*)

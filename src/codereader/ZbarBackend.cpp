@@ -59,7 +59,8 @@ ZbarBackend::Reads ZbarBackend::readPacked(const uchar *y800, int width, int hei
 {
     // Wraps the buffer without copying; zbar only reads it, and it outlives the scan.
     zbar::Image image(unsigned(width), unsigned(height), "Y800", y800, static_cast<unsigned long>(width) * height);
-    if (m_scanner->scanner.scan(image) <= 0)
+    // The count scan() returns leaves out what the cache holds back, so look at the set itself.
+    if (m_scanner->scanner.scan(image) < 0)
         return {};
     const zbar::zbar_symbol_set_t *results = zbar::zbar_image_get_symbols(image);
     if (!results)

@@ -4,6 +4,7 @@
 #include "NavigationController.h"
 #include "Resources.h"
 
+#include <QApplication>
 #include <QLabel>
 
 BasicViewController::BasicViewController(QObject* parent)
@@ -68,4 +69,11 @@ void BasicViewController::BackBtnAction(QObject* sender)
         return;
     if (uikit::NavigationController* nav = navigationController())
         nav->popViewController(true);
+}
+
+void BasicViewController::giveKeyboardTo(QWidget* control)
+{
+    QWidget* focused = QApplication::focusWidget();
+    if (control && !(focused && view()->isAncestorOf(focused)))
+        control->setFocus(Qt::OtherFocusReason);
 }

@@ -26,6 +26,10 @@ public:
     // a stack the screen is discarded.
     void pushScreen(BasicViewController* screen, bool animated = true);
 
+    // For a screen whose main control is a list: gives `control` the keyboard unless something
+    // on this screen has it already, so arrows work as soon as the screen appears.
+    void giveKeyboardTo(QWidget* control);
+
 public slots:
     // Pops this screen when the sender is the back button (tag 999); other senders do nothing.
     void BackBtnAction(QObject* sender);

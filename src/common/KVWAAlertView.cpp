@@ -170,6 +170,31 @@ void KVWAAlertView::build(const QString& title, const QString& contentText, cons
     connect(m_rightBtn, &QPushButton::clicked, this, &KVWAAlertView::rightBtnClicked);
 }
 
+void KVWAAlertView::setDetailText(const QString& detail)
+{
+    if (m_shown || detail.isEmpty())
+        return;
+    if (!m_alertDetailLabel) {
+        m_alertDetailLabel = makeLabel(this, QString(), QColor(85, 85, 85), Qt::AlignCenter);
+        m_alertDetailLabel->setObjectName(QStringLiteral("alertDetail"));
+        m_alertDetailLabel->setWordWrap(true);
+        QFont detailFont = font();
+        detailFont.setPixelSize(13);
+        m_alertDetailLabel->setFont(detailFont);
+    }
+    m_alertDetailLabel->setText(detail);
+    const int width = alertWidth() - 2 * kSideMargin;
+    const int lineHeight = m_alertDetailLabel->heightForWidth(width);
+    const int detailHeight = qMax(18, lineHeight);
+    m_alertDetailLabel->setGeometry(kSideMargin, 62, width, detailHeight);
+    // The buttons go below the line; the box grows by what the line takes.
+    const int buttonTop = 62 + detailHeight + 8;
+    for (QPushButton* button : {m_leftBtn, m_rightBtn})
+        if (button)
+            button->move(button->x(), buttonTop);
+    resize(alertWidth(), buttonTop + kButtonHeight + alertHeight() - kButtonTop - kButtonHeight);
+}
+
 void KVWAAlertView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -208,14 +233,14 @@ void KVWAAlertView::show()
     }
     willMoveToSuperview(host);
     setParent(host);
-    setGeometry((host->width() - alertWidth()) / 2, -kStartAbove, alertWidth(), alertHeight());
+    setGeometry((host->width() - alertWidth()) / 2, -kStartAbove, alertWidth(), height());
     host->installEventFilter(this);
 
     // Drop in: from above the top edge, tilted, to the centre, upright.
     m_stage = new Stage(host);
     m_stage->show();
     m_stage->raise();
-    const QPointF from(host->width() / 2.0, -kStartAbove + alertHeight() / 2.0);
+    const QPointF from(host->width() / 2.0, -kStartAbove + height() / 2.0);
     moveBox(from, restingCentre(), kDropTilt, 0.0, QEasingCurve::InQuad, [this] {
         placeAt(restingCentre(), 0.0);
         QWidget::show();
@@ -256,7 +281,7 @@ void KVWAAlertView::placeAt(QPointF centre, double angle)
 {
     m_centre = centre;
     m_angle = angle;
-    move(qRound(centre.x() - alertWidth() / 2.0), qRound(centre.y() - alertHeight() / 2.0));
+    move(qRound(centre.x() - alertWidth() / 2.0), qRound(centre.y() - height() / 2.0));
     if (auto* stage = static_cast<Stage*>(m_stage.data())) {
         stage->centre = centre;
         stage->angle = angle;
@@ -362,7 +387,7 @@ void KVWAAlertView::removeFromSuperview()
         m_stage = new Stage(host);
     m_stage->show();
     m_stage->raise();
-    const QPointF below(host->width() / 2.0, host->height() + alertHeight() / 2.0);
+    const QPointF below(host->width() / 2.0, host->height() + height() / 2.0);
     const double tilt = m_leftLeave ? -kLeaveTilt : kLeaveTilt;
     const double startAngle = m_angle;
     const QPointF startCentre = m_centre;

@@ -52,6 +52,11 @@ public:
     void setDismissBlock(Block block) { m_dismissBlock = std::move(block); }
     const Block& dismissBlock() const { return m_dismissBlock; }
 
+    // A second, smaller line under the text (what the question is about); the box grows to hold
+    // it. Set before show().
+    void setDetailText(const QString& detail);
+    QLabel* alertDetailLabel() const { return m_alertDetailLabel; }
+
     QLabel* alertTitleLabel() const { return m_alertTitleLabel; }
     QLabel* alertContentLabel() const { return m_alertContentLabel; }
     QLabel* alertMiddleLabel() const { return m_alertMiddleLabel; }
@@ -100,6 +105,7 @@ private:
     QLabel* m_alertContentLabel = nullptr;
     QLabel* m_alertMiddleLabel = nullptr;
     QLabel* m_alertRightLabel = nullptr;
+    QLabel* m_alertDetailLabel = nullptr;
     QPushButton* m_leftBtn = nullptr;
     QPushButton* m_rightBtn = nullptr;
     QPointer<QWidget> m_backImageView;

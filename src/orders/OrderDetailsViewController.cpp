@@ -7,6 +7,7 @@
 #include "NavigationController.h"
 #include "OrderChanges.h"
 #include "OrderStatus.h"
+#include "PendingAppointmentWatcher.h"
 #include "Request.h"
 #include "ScrollView.h"
 #include "tooles.h"
@@ -271,7 +272,7 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
     Request request;
     request.post_httpUserOrderByConfirmedOrRefusedWithOrderNum(
         orderID, remark, op,
-        [self, op](QNetworkReply*, const QJsonValue& responseObject) {
+        [self, op, orderId = orderID](QNetworkReply*, const QJsonValue& responseObject) {
             // Taken or refused, the order's state may differ from what the list shows.
             OrderChanges::noteChange();
             const QJsonObject reply = responseObject.toObject();
@@ -279,6 +280,8 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
                 tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
                 return;
             }
+            // The waiting count drops now, not at the next poll.
+            PendingAppointmentWatcher::appointmentDecided(orderId);
             if (!self) {
                 // The screen has gone back already; the decision still took effect.
                 tooles::MsgBox(describeDecision(op));

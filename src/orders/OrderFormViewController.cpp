@@ -11,7 +11,6 @@
 #include "Resources.h"
 #include "TabBarController.h"
 
-#include <QApplication>
 #include <QJsonValue>
 #include <QLabel>
 #include <QPointer>
@@ -139,9 +138,7 @@ void OrderFormViewController::viewDidAppear(bool animated)
 {
     BasicViewController::viewDidAppear(animated);
     // The list is what this screen is for: arrows work at once.
-    QWidget* focused = QApplication::focusWidget();
-    if (tableView && !(focused && view()->isAncestorOf(focused)))
-        tableView->setFocus(Qt::OtherFocusReason);
+    giveKeyboardTo(tableView);
 }
 
 void OrderFormViewController::showEmptyText()

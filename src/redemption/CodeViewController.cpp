@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "CodePayload.h"
+#include "ConsumeFlow.h"
 #include "DictionaryHelper.h"
 #include "DirectConsumePost.h"
 #include "FormKeys.h"
@@ -105,14 +106,19 @@ void CodeViewController::BtnAction(QObject* sender)
     // The field keeps the keyboard: after the answer's message the next code is typed at once.
     if (uikit::Button::tagOf(sender) != ConfirmBtnTag)
         return;
+    // One redemption at a time: a submit while one is under way does nothing.
+    RedemptionGate::Hold hold = RedemptionGate::enter();
+    if (!hold)
+        return;
     const QString text = TextF_1->text();
     if (text.isEmpty()) {
-        KVWAReminderClass::showAlertWithMessage(QStringLiteral("请输入卡号"), {QStringLiteral("确定")}, 0, this);
+        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(QStringLiteral("请输入卡号"),
+                                                                           {QStringLiteral("确定")}, 0, this));
         return;
     }
+    orderId = text;
     if (text.size() == kAccountLength
         && (text.startsWith(CodePayload::kAccount1011Prefix) || text.startsWith(CodePayload::kAccount1012Prefix))) {
-        orderId = text;
         auto* screen = new SelectServiceViewController;
         screen->orderId = text;
         screen->accountID = text;
@@ -125,18 +131,14 @@ void CodeViewController::BtnAction(QObject* sender)
     // 16-character text is looked up as a platform order, as a scan would treat it: a valid
     // order is never silently ignored.
     if (text.startsWith(CodePayload::kDirectOrderPrefix)) {
-        orderId = text;
-        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
-                                                {QStringLiteral("取消"), QStringLiteral("确认")},
-                                                ConfirmDirectOrderAlertTag, this);
+        confirmConsume(hold, text, ConfirmDirectOrderAlertTag);
         return;
     }
     tooles::showHUD(QStringLiteral("正在处理"));
-    orderId = text;
-    checkOrder();
+    checkOrder(hold, text);
 }
 
-void CodeViewController::checkOrder()
+void CodeViewController::checkOrder(RedemptionGate::Hold hold, const QString& number)
 {
     QPointer<CodeViewController> self(this);
     OrderCheck::Outcomes outcomes;
@@ -144,67 +146,69 @@ void CodeViewController::checkOrder()
     outcomes.detailReceived = [](const QJsonObject& reply) {
         KVLog(QStringLiteral("***  %1").arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented))));
     };
-    outcomes.detailRefused = [self](const QString& resultDesc) {
-        KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")}, RefusedAlertTag, self);
+    outcomes.detailRefused = [self, hold](const QString& resultDesc) {
+        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")},
+                                                                           RefusedAlertTag, self));
     };
-    outcomes.notConsumable = [self](qint64 status) {
-        KVWAReminderClass::showAlertWithMessage(OrderCheck::statusMessage(status, QStringLiteral("请输入正确的订单号")),
-                                                {QStringLiteral("确定")}, StatusAlertTag, self);
+    outcomes.notConsumable = [self, hold](qint64 status) {
+        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(
+                                       OrderCheck::statusMessage(status, QStringLiteral("请输入正确的订单号")),
+                                       {QStringLiteral("确定")}, StatusAlertTag, self));
     };
-    outcomes.checked = [self](bool partner) {
+    outcomes.checked = [self, hold, number](bool partner) {
         if (partner) {
             auto* screen = new QiaoliServicesViewController;
-            screen->orderId = self->orderId;
+            screen->orderId = number;
             screen->origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("partner-order")};
             self->pushScreen(screen);
         } else {
-            KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
-                                                    {QStringLiteral("取消"), QStringLiteral("确认")},
-                                                    ConfirmOrderAlertTag, self);
+            self->confirmConsume(hold, number, ConfirmOrderAlertTag);
         }
     };
     // The platform's reason is worth telling here too (the employee would otherwise see nothing).
-    outcomes.sourceRefused = [self](const QString& resultDesc) {
-        KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确定")}, RefusedAlertTag, self);
+    outcomes.sourceRefused = [self, hold](const QString& resultDesc) {
+        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确定")},
+                                                                           RefusedAlertTag, self));
     };
-    OrderCheck::run(orderId, this, [self] { return self ? self->TextF_1->text() : QString(); }, outcomes);
+    // The transport's message is on screen: the redemption ends when it is read.
+    outcomes.detailFailed = [hold] { ConsumeFlow::endWith(hold, uikit::AlertView::topAlert()); };
+    outcomes.sourceFailed = outcomes.detailFailed;
+    OrderCheck::run(number, this, [number] { return number; }, outcomes);
 }
 
-void CodeViewController::consume(int confirmationTag)
+void CodeViewController::confirmConsume(RedemptionGate::Hold hold, const QString& number, int confirmationTag)
 {
-    tooles::showHUD(QStringLiteral("正在处理"));
     DirectConsumePost::Parameters parameters;
+    parameters.orderId = number;
     if (confirmationTag == ConfirmOrderAlertTag) {
         // Orders of the 1001 series are consumed as scans.
-        const QString text = TextF_1->text();
-        parameters.service = text.startsWith(QLatin1String("1001")) ? QStringLiteral("scanQRCode") : QStringLiteral("useOrder");
-        parameters.orderId = text;
+        parameters.service = number.startsWith(QLatin1String("1001")) ? QStringLiteral("scanQRCode") : QStringLiteral("useOrder");
         parameters.origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("platform-order")};
         parameters.requestLogFormat = QStringLiteral(" url ＝ %1  %2");
     } else {
-        parameters.orderId = orderId;
         parameters.origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("direct-order")};
         parameters.replyLogFormat = QStringLiteral("消费 %1");
     }
+    const ConsumeFlow::Consume consume = ConsumeFlow::directPost(parameters);
+    ConsumeFlow::Texts texts;
+    texts.question = QStringLiteral("确认使用订单?");
+    texts.questionTag = confirmationTag;
+    texts.consumedMessage = QStringLiteral("订单消费成功,是否查看订单?");
+    texts.consumedButtons = {QStringLiteral("否"), QStringLiteral("是")};
+    texts.consumedTag = ConsumedAlertTag;
+    texts.consumedElsewhere = QStringLiteral("订单消费成功");
+    texts.refusedTag = RefusedAlertTag;
+    if (confirmationTag == ConfirmDirectOrderAlertTag)
+        texts.failureMessage = [](int) { return QStringLiteral("网络异常,请检查网络"); };
+    texts.failedTag = FailedAlertTag;
+    texts.unknownTag = UnknownOutcomeAlertTag;
+
+    ConsumeFlow::Outcomes outcomes;
     QPointer<CodeViewController> self(this);
-    DirectConsumePost::send(
-        parameters,
-        [self](const QJsonObject& reply) {
-            tooles::removeHUD(0);
-            if (self)
-                self->OrderID = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-            if (DictionaryHelper::isSuccess(reply))
-                KVWAReminderClass::showAlertWithMessage(QStringLiteral("订单消费成功,是否查看订单?"),
-                                                        {QStringLiteral("否"), QStringLiteral("是")}, ConsumedAlertTag, self);
-            else
-                KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
-                                                        {QStringLiteral("确定")}, RefusedAlertTag, self);
-        },
-        [confirmationTag](int errorCode) {
-            tooles::removeHUD(0);
-            tooles::MsgBox(confirmationTag == ConfirmOrderAlertTag ? DirectConsumePost::messageForErrorCode(errorCode)
-                                                                   : QStringLiteral("网络异常,请检查网络"));
-        });
+    outcomes.answered = [self](const QJsonObject& reply) {
+        self->OrderID = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+    };
+    ConsumeFlow::run(hold, this, consume, texts, outcomes);
 }
 
 void CodeViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
@@ -212,11 +216,6 @@ void CodeViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertVi
     switch (alertView->tag()) {
     case RefusedAlertTag:
         TextF_1->clear();
-        break;
-    case ConfirmOrderAlertTag:
-    case ConfirmDirectOrderAlertTag:
-        if (buttonIndex == 1)
-            consume(alertView->tag());
         break;
     case ConsumedAlertTag:
         if (buttonIndex == 1) {

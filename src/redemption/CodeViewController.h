@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
+#include "RedemptionGate.h"
 
 class QLineEdit;
 namespace uikit { class Button; }
@@ -17,6 +18,8 @@ public:
         RefusedAlertTag = 15,
         ConfirmOrderAlertTag = 20,        // a checked platform order
         ConfirmDirectOrderAlertTag = 25,
+        FailedAlertTag = 16,
+        UnknownOutcomeAlertTag = 17,
         ConsumedAlertTag = 50,
         StatusAlertTag = 200,
     };
@@ -42,7 +45,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void checkOrder();
-    // The consume after the confirmation of a checked order (tag 20) or of a direct order (25).
-    void consume(int confirmationTag);
+    void checkOrder(RedemptionGate::Hold hold, const QString& number);
+    // The question and the consume of a checked order (tag 20) or of a direct order (25).
+    void confirmConsume(RedemptionGate::Hold hold, const QString& number, int confirmationTag);
 };

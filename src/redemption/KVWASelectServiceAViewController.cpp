@@ -5,6 +5,7 @@
 #include "DictionaryHelper.h"
 #include "ImageView.h"
 #include "KVWAReminderClass.h"
+#include "ConsumeFlow.h"
 #include "KVWAServiceCell.h"
 #include "KVWAStyleBCollectionReusableView.h"
 #include "LabelText.h"
@@ -260,49 +261,48 @@ void KVWASelectServiceAViewController::didSelectItemAtIndexPath(uikit::Collectio
     const QJsonObject record = dataSource.value(indexPath.section).value(indexPath.row);
     if (record.isEmpty() || isUsedUp(record))
         return;
-    auto* alert = new uikit::AlertView(QString(), QStringLiteral("确定选择 %1 服务").arg(text(record, "activityName")),
-                                       this, {QStringLiteral("确定"), QStringLiteral("取消")});
+    if (RedemptionGate::isBusy())
+        return;
+
+    ConsumeFlow::Consume consume;
+    consume.number = userName;
+    consume.numberLabel = QStringLiteral("卡号");
+    consume.serviceName = text(record, "activityName");
+    consume.price = text(record, "usePrice");
+    consume.send = ConsumeFlow::catalogueSend(origin, [customer = userName, activityId = text(record, "activityId")](
+                                                          Request& request, auto answered, auto failed) {
+        request.post_httpNanChangConsumeWithShopId(DataModel::shareDataSource()->userId(), customer, activityId,
+                                                   answered, failed);
+    });
+
+    ConsumeFlow::Texts texts;
+    texts.question = QStringLiteral("确定选择 %1 服务").arg(consume.serviceName);
     // "取消" comes second here: Escape must not consume.
-    alert->setCancelButtonIndex(1);
-    alert->show();
+    texts.questionButtons = {QStringLiteral("确定"), QStringLiteral("取消")};
+    texts.confirmIndex = 0;
+    texts.consumedMessage = QStringLiteral("消费成功！");
+    texts.consumedButtons = {QStringLiteral("确定")};
+    texts.consumedTag = ConsumedAlertTag;
+    texts.refusedAsNotice = true;
+    texts.failedTag = FailedAlertTag;
+    texts.unknownTag = UnknownOutcomeAlertTag;
+
+    ConsumeFlow::Outcomes outcomes;
+    QPointer<KVWASelectServiceAViewController> self(this);
+    outcomes.answered = [self](const QJsonObject& reply) {
+        self->orderId = text(reply, "orderId");
+        self->mainId = text(reply, "id");
+    };
+    ConsumeFlow::run(nullptr, this, consume, texts, outcomes);
 }
 
-void KVWASelectServiceAViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
+void KVWASelectServiceAViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int)
 {
     if (alertView->tag() == ConsumedAlertTag) {
         pushScreen(OrderDetailsViewController::forOrder(orderId, mainId));
-    } else if (buttonIndex == 0) {
-        consume();
+    } else if (alertView->tag() == UnknownOutcomeAlertTag) {
+        uikit::NavigationController* nav = navigationController();
+        if (nav && nav->topViewController() == this)
+            nav->popViewController(true);
     }
-}
-
-void KVWASelectServiceAViewController::consume()
-{
-    const QJsonObject record = dataSource.value(selectIndexPath.section).value(selectIndexPath.row);
-    if (record.isEmpty())
-        return;
-    KVWAReminderClass::showHUD(QStringLiteral("正在处理"));
-    QPointer<KVWASelectServiceAViewController> self(this);
-    Request request;
-    request.setJournalOrigin(origin);
-    request.post_httpNanChangConsumeWithShopId(
-        DataModel::shareDataSource()->userId(), userName, text(record, "activityId"),
-        [self](QNetworkReply*, const QJsonValue& responseObject) {
-            KVWAReminderClass::removeHUD(0);
-            const QJsonObject reply = responseObject.toObject();
-            if (!DictionaryHelper::isSuccess(reply)) {
-                KVWAReminderClass::showHUDWithText(text(reply, "resultDesc"), kNoticeSeconds);
-                return;
-            }
-            if (!self) {
-                // The employee left meanwhile: the consume still happened, say so.
-                tooles::MsgBox(QStringLiteral("消费成功！"));
-                return;
-            }
-            self->orderId = text(reply, "orderId");
-            self->mainId = text(reply, "id");
-            KVWAReminderClass::showAlertWithMessage(QStringLiteral("消费成功！"), {QStringLiteral("确定")},
-                                                    ConsumedAlertTag, self);
-        },
-        [](QNetworkReply*, const RequestError&) { KVWAReminderClass::removeHUD(0); });
 }

@@ -23,7 +23,7 @@ class KVWASelectServiceAViewController : public BasicViewController,
 {
     Q_OBJECT
 public:
-    enum Tags { ConsumedAlertTag = 25000 };
+    enum Tags { ConsumedAlertTag = 25000, FailedAlertTag = 25001, UnknownOutcomeAlertTag = 25002 };
     static constexpr int kTopHeight = 40;
     static constexpr qreal kHeaderHeight = 45;
 
@@ -54,7 +54,6 @@ public:
     void handleSourceTypeWithData(const QJsonArray& list);
     // The header picture of a car size: "Consume_Small_Car", "Consume_Big_Car", "Consume_Other", or "".
     static QString getImageNameWithSourceType(const QString& activitySize);
-    void consume();
 
     int numberOfSectionsInCollectionView(uikit::CollectionView* collectionView) override;
     int numberOfItemsInSection(uikit::CollectionView* collectionView, int section) override;

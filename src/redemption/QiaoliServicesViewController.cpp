@@ -1,6 +1,7 @@
 #include "QiaoliServicesViewController.h"
 
 #include "Button.h"
+#include "ConsumeFlow.h"
 #include "DictionaryHelper.h"
 #include "DirectConsumePost.h"
 #include "KVWAAlertView.h"
@@ -84,52 +85,36 @@ void QiaoliServicesViewController::bigCarConsume(QObject*)
 
 void QiaoliServicesViewController::consumeOrderWithType(const QString& serviceText)
 {
-    auto* box = new KVWAAlertView(QString(), QStringLiteral("确定选择"), serviceText, QStringLiteral("服务？"),
-                                  QStringLiteral("取消"), QStringLiteral("确定"));
-    QPointer<QiaoliServicesViewController> self(this);
-    box->setRightBlock([self] {
-        if (self)
-            self->consume();
-    });
-    box->show();
-}
-
-void QiaoliServicesViewController::consume()
-{
-    if (orderId.isEmpty()) {
-        KVWAReminderClass::showAlertWithMessage(
-            QStringLiteral("无效订单"), {QStringLiteral("确定")}, InvalidOrRefusedAlertTag, this);
+    if (RedemptionGate::isBusy())
         return;
-    }
-    KVWAReminderClass::showHUD(QStringLiteral("正在处理"));
-    QPointer<QiaoliServicesViewController> self(this);
     DirectConsumePost::Parameters parameters;
     parameters.orderId = orderId;
     parameters.activityId = flag;
     parameters.origin = origin;
-    DirectConsumePost::send(
-        parameters,
-        [self](const QJsonObject& reply) {
-            KVWAReminderClass::removeHUD(0);
-            if (DictionaryHelper::isSuccess(reply)) {
-                if (self) {
-                    self->id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-                    KVWAReminderClass::showAlertWithMessage(
-                        QStringLiteral("订单消费成功"), {QStringLiteral("继续扫描"), QStringLiteral("查看订单")},
-                        ConsumedAlertTag, self);
-                } else {
-                    // The employee left meanwhile: the consume still happened, say so.
-                    tooles::MsgBox(QStringLiteral("订单消费成功"));
-                }
-            } else {
-                KVWAReminderClass::showAlertWithMessage(
-                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确定")}, InvalidOrRefusedAlertTag, self);
-            }
-        },
-        [](int errorCode) {
-            KVWAReminderClass::removeHUD(0);
-            tooles::MsgBox(DirectConsumePost::messageForErrorCode(errorCode));
-        });
+    ConsumeFlow::Consume consume = ConsumeFlow::directPost(parameters);
+    consume.serviceName = serviceText;
+    if (orderId.isEmpty()) {
+        // Without a number there is nothing to send: told as a refusal.
+        consume.send = [](ConsumeFlow::Answered answered, ConsumeFlow::Failed) {
+            answered({{QStringLiteral("resultCode"), QStringLiteral("FAIL")}, {QStringLiteral("resultDesc"), QStringLiteral("无效订单")}});
+        };
+    }
+
+    ConsumeFlow::Texts texts;
+    texts.boxService = serviceText;
+    texts.consumedMessage = QStringLiteral("订单消费成功");
+    texts.consumedButtons = {QStringLiteral("继续扫描"), QStringLiteral("查看订单")};
+    texts.consumedTag = ConsumedAlertTag;
+    texts.refusedTag = InvalidOrRefusedAlertTag;
+    texts.failedTag = FailedAlertTag;
+    texts.unknownTag = UnknownOutcomeAlertTag;
+
+    ConsumeFlow::Outcomes outcomes;
+    QPointer<QiaoliServicesViewController> self(this);
+    outcomes.answered = [self](const QJsonObject& reply) {
+        self->id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+    };
+    ConsumeFlow::run(nullptr, this, consume, texts, outcomes);
 }
 
 void QiaoliServicesViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
@@ -140,7 +125,8 @@ void QiaoliServicesViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
     const bool onTop = nav->topViewController() == this;
     if (alertView->tag() == ConsumedAlertTag && buttonIndex == 1) {
         pushScreen(OrderDetailsViewController::forOrder(orderId, id));
-    } else if ((alertView->tag() == ConsumedAlertTag && buttonIndex == 0) || alertView->tag() == InvalidOrRefusedAlertTag) {
+    } else if ((alertView->tag() == ConsumedAlertTag && buttonIndex == 0) || alertView->tag() == InvalidOrRefusedAlertTag
+               || alertView->tag() == UnknownOutcomeAlertTag) {
         if (onTop)
             nav->popViewController(true);
     }

@@ -12,7 +12,7 @@ class QiaoliServicesViewController : public BasicViewController, public uikit::A
 {
     Q_OBJECT
 public:
-    enum Tags { InvalidOrRefusedAlertTag = 15, ConsumedAlertTag = 50 };
+    enum Tags { InvalidOrRefusedAlertTag = 15, FailedAlertTag = 16, UnknownOutcomeAlertTag = 17, ConsumedAlertTag = 50 };
 
     explicit QiaoliServicesViewController(QObject* parent = nullptr);
 
@@ -36,5 +36,4 @@ public slots:
 
 private:
     uikit::Button* makeServiceButton(const QString& title, const QString& detail);
-    void consume();
 };

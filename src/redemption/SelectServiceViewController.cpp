@@ -1,6 +1,7 @@
 #include "SelectServiceViewController.h"
 
 #include "Button.h"
+#include "ConsumeFlow.h"
 #include "DictionaryHelper.h"
 #include "Dispatch.h"
 #include "KVWAAlertView.h"
@@ -235,54 +236,43 @@ void SelectServiceViewController::getAccountMoney()
 void SelectServiceViewController::clickButton(QObject* sender)
 {
     const int index = uikit::Button::tagOf(sender) - FirstServiceTag;
-    if (index < 0 || index >= 8)
+    if (index < 0 || index >= 8 || RedemptionGate::isBusy())
         return;
-    const QString name = services.value(index);
     const int series = Source.toInt();
     if (series == 1012)
         flag = SZFlag.value(index);
     else if (series == 1011)
         flag = giFlag.value(index);
-    auto* box = new KVWAAlertView(QString(), QStringLiteral("确定选择"), name, QStringLiteral("服务？"),
-                                  QStringLiteral("取消"), QStringLiteral("确定"));
-    QPointer<SelectServiceViewController> self(this);
-    box->setRightBlock([self] {
-        if (self)
-            self->consume();
-    });
-    box->show();
-}
+    const QStringList& prices = series == 1012 ? SZPrice : gjPrice;
 
-void SelectServiceViewController::consume()
-{
-    KVWAReminderClass::showHUD(QStringLiteral("正在处理"));
+    ConsumeFlow::Consume consume;
+    consume.number = accountID;
+    consume.numberLabel = QStringLiteral("卡号");
+    consume.serviceName = services.value(index);
+    consume.price = prices.isEmpty() ? QString() : QString::asprintf("%.2f", prices.value(index).toDouble());
+    consume.send = ConsumeFlow::catalogueSend(origin, [account = accountID, serviceCode = flag](
+                                                          Request& request, auto answered, auto failed) {
+        request.post_httpUserChooseSeriveTypeWithOrderId(account, serviceCode, answered, failed);
+    });
+
+    ConsumeFlow::Texts texts;
+    texts.boxService = consume.serviceName;
+    texts.consumedMessage = QStringLiteral("订单消费成功，是否查看订单？");
+    texts.consumedButtons = {QStringLiteral("否"), QStringLiteral("是")};
+    texts.consumedTag = ConsumedAlertTag;
+    texts.consumedElsewhere = QStringLiteral("订单消费成功");
+    texts.refusedButtons = {QStringLiteral("确认")};
+    texts.refusedTag = ConsumeRefusedAlertTag;
+    texts.failedTag = ConsumeFailedAlertTag;
+    texts.unknownTag = UnknownOutcomeAlertTag;
+
+    ConsumeFlow::Outcomes outcomes;
     QPointer<SelectServiceViewController> self(this);
-    Request request;
-    request.setJournalOrigin(origin);
-    request.post_httpUserChooseSeriveTypeWithOrderId(
-        accountID, flag,
-        [self](QNetworkReply*, const QJsonValue& responseObject) {
-            const QJsonObject reply = responseObject.toObject();
-            if (self) {
-                self->id_ = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-                self->orderId = DictionaryHelper::stringForKey(reply, QStringLiteral("orderId"));
-            }
-            KVWAReminderClass::removeHUD(0);
-            // The outcome is told even when the employee has left the screen meanwhile; only the
-            // follow-up (the order, going back) needs the screen.
-            if (DictionaryHelper::isSuccess(reply)) {
-                if (self)
-                    KVWAReminderClass::showAlertWithMessage(
-                        QStringLiteral("订单消费成功，是否查看订单？"), {QStringLiteral("否"), QStringLiteral("是")},
-                        ConsumedAlertTag, self);
-                else
-                    tooles::MsgBox(QStringLiteral("订单消费成功"));
-            } else {
-                KVWAReminderClass::showAlertWithMessage(
-                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")}, ConsumeRefusedAlertTag, self);
-            }
-        },
-        [](QNetworkReply*, const RequestError&) { KVWAReminderClass::removeHUD(0); });
+    outcomes.answered = [self](const QJsonObject& reply) {
+        self->id_ = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+        self->orderId = DictionaryHelper::stringForKey(reply, QStringLiteral("orderId"));
+    };
+    ConsumeFlow::run(nullptr, this, consume, texts, outcomes);
 }
 
 void SelectServiceViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
@@ -296,6 +286,7 @@ void SelectServiceViewController::alertViewClickedButtonAtIndex(uikit::AlertView
         }
         break;
     case ConsumeRefusedAlertTag:
+    case UnknownOutcomeAlertTag:
         uikit::afterDelay(this, 0.5, [this] { zBarReaderViewstart(); });
         break;
     default:

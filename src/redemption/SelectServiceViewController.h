@@ -21,6 +21,8 @@ public:
         BalanceRefusedAlertTag = 102,
         ConsumeRefusedAlertTag = 15,
         ConsumedAlertTag = 50,
+        ConsumeFailedAlertTag = 16,
+        UnknownOutcomeAlertTag = 17,
     };
     static constexpr int kHeaderHeight = 40;
 
@@ -76,7 +78,6 @@ private:
     };
     void buildRows();
     void layoutRows();
-    void consume();
 
     QLabel* m_header = nullptr;
     QList<QLabel*> m_groupCaptions;

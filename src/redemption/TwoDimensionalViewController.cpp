@@ -2,6 +2,7 @@
 
 #include "Button.h"
 #include "CodePayload.h"
+#include "ConsumeFlow.h"
 #include "DataCrypto.h"
 #include "DataModel.h"
 #include "DictionaryHelper.h"
@@ -247,12 +248,14 @@ void TwoDimensionalViewController::resumeScanning()
     startScan();
 }
 
-void TwoDimensionalViewController::resumeAfterTopAlert()
+void TwoDimensionalViewController::resumeAfterTopAlert(RedemptionGate::Hold hold)
 {
-    if (uikit::AlertView* alert = uikit::AlertView::topAlert())
+    if (uikit::AlertView* alert = uikit::AlertView::topAlert()) {
         connect(alert, &uikit::AlertView::clicked, this, [this] { resumeScanning(); });
-    else
+        ConsumeFlow::endWith(hold, alert);
+    } else {
         resumeScanning();
+    }
 }
 
 // ---- reading --------------------------------------------------------------------------------
@@ -267,6 +270,10 @@ void TwoDimensionalViewController::readerViewDidReadSymbols(ZBarReaderView*, con
 
 void TwoDimensionalViewController::readText(const QString& symbolText, const QString& via)
 {
+    // A code read while another redemption is under way is not looked at.
+    RedemptionGate::Hold hold = RedemptionGate::enter();
+    if (!hold)
+        return;
     m_via = via;
     if (!symbolText.isEmpty()) {
         // Any code makes the sound, ours or not, before it is deciphered.
@@ -283,13 +290,14 @@ void TwoDimensionalViewController::readText(const QString& symbolText, const QSt
         uikit::AlertView* alert = KVWAReminderClass::showAlertViewWithTitle(QString(), QStringLiteral("二维码格式不正确"),
                                                                             this, false);
         alert->setTag(MessageAlertTag);
+        ConsumeFlow::endWith(hold, alert);
         return;
     }
     KVLog(QStringLiteral("decryptString %1").arg(text));
-    dispatch(text);
+    dispatch(hold, text);
 }
 
-void TwoDimensionalViewController::dispatch(const QString& text)
+void TwoDimensionalViewController::dispatch(RedemptionGate::Hold hold, const QString& text)
 {
     const CodePayload payload = CodePayload::classify(text);
     switch (payload.kind) {
@@ -305,13 +313,11 @@ void TwoDimensionalViewController::dispatch(const QString& text)
     }
     case CodePayload::Kind::DirectOrder:
         orderId = text;
-        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
-                                                {QStringLiteral("取消"), QStringLiteral("确认")},
-                                                ConfirmDirectOrderAlertTag, this);
+        confirmOrder(hold, text, ConfirmDirectOrderAlertTag);
         break;
     case CodePayload::Kind::Coupon:
         orderId = payload.value;
-        checkCoupon();
+        checkCoupon(hold, payload.value);
         break;
     case CodePayload::Kind::Customer: {
         auto* screen = new KVWASelectServiceAViewController;
@@ -323,142 +329,128 @@ void TwoDimensionalViewController::dispatch(const QString& text)
     case CodePayload::Kind::PlatformOrder:
         orderId = text;
         tooles::showHUD(QStringLiteral("正在处理"));
-        checkOrder();
+        checkOrder(hold, text);
         break;
     case CodePayload::Kind::Invalid:
-        showMessage(QStringLiteral("二维码格式不正确"), MessageAlertTag);
+        showMessage(hold, QStringLiteral("二维码格式不正确"), MessageAlertTag);
         break;
     }
 }
 
-void TwoDimensionalViewController::showMessage(const QString& message, int tag)
+void TwoDimensionalViewController::showMessage(RedemptionGate::Hold hold, const QString& message, int tag)
 {
-    KVWAReminderClass::showAlertWithMessage(message, {QStringLiteral("确定")}, tag, this);
+    ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(message, {QStringLiteral("确定")}, tag, this));
 }
 
-
-void TwoDimensionalViewController::checkOrder()
+void TwoDimensionalViewController::checkOrder(RedemptionGate::Hold hold, const QString& number)
 {
-    const QString scanned = orderId;
     OrderCheck::Outcomes outcomes;
     outcomes.detailAnswered = [] { tooles::removeHUD(0); };
-    outcomes.detailRefused = [this](const QString& resultDesc) {
-        KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")}, RefusedAlertTag, this);
+    outcomes.detailRefused = [this, hold](const QString& resultDesc) {
+        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")},
+                                                                           RefusedAlertTag, this));
     };
-    outcomes.notConsumable = [this](qint64 status) {
-        showMessage(OrderCheck::statusMessage(status, QStringLiteral("请选择正确的二维码")), MessageAlertTag);
+    outcomes.notConsumable = [this, hold](qint64 status) {
+        showMessage(hold, OrderCheck::statusMessage(status, QStringLiteral("请选择正确的二维码")), MessageAlertTag);
     };
-    outcomes.checked = [this](bool partner) {
+    outcomes.checked = [this, hold, number](bool partner) {
         if (partner) {
             auto* screen = new QiaoliServicesViewController;
-            screen->orderId = orderId;
+            screen->orderId = number;
             screen->origin = originOf(QStringLiteral("partner-order"));
             pushScreen(screen);
         } else {
-            KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认使用订单?"),
-                                                    {QStringLiteral("取消"), QStringLiteral("确认")},
-                                                    ConfirmOrderAlertTag, this);
+            confirmOrder(hold, number, ConfirmOrderAlertTag);
         }
     };
-    outcomes.sourceRefused = [this](const QString& resultDesc) { showMessage(resultDesc, MessageAlertTag); };
-    outcomes.detailFailed = [this] { resumeAfterTopAlert(); };
-    outcomes.sourceFailed = [this] { resumeAfterTopAlert(); };
-    OrderCheck::run(orderId, this, [scanned] { return scanned; }, outcomes);
+    outcomes.sourceRefused = [this, hold](const QString& resultDesc) { showMessage(hold, resultDesc, MessageAlertTag); };
+    outcomes.detailFailed = [this, hold] { resumeAfterTopAlert(hold); };
+    outcomes.sourceFailed = outcomes.detailFailed;
+    OrderCheck::run(number, this, [number] { return number; }, outcomes);
 }
 
-void TwoDimensionalViewController::checkCoupon()
+void TwoDimensionalViewController::checkCoupon(RedemptionGate::Hold hold, const QString& number)
 {
     QPointer<TwoDimensionalViewController> self(this);
     Request request;
     request.post_httpOrderDetailQueryWithOrderId(
-        orderId, ServerConfig::clientBase(), QStringLiteral("orderDetailQuery"),
-        [self](QNetworkReply*, const QJsonValue& responseObject) {
+        number, ServerConfig::clientBase(), QStringLiteral("orderDetailQuery"),
+        [self, hold, number](QNetworkReply*, const QJsonValue& responseObject) {
             if (!self)
                 return;
             const QJsonObject reply = responseObject.toObject();
             if (!DictionaryHelper::isSuccess(reply)) {
-                KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
-                                                        {QStringLiteral("确认")}, RefusedAlertTag, self);
+                ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(
+                                               DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
+                                               {QStringLiteral("确认")}, RefusedAlertTag, self));
                 return;
             }
-            if (OrderCheck::isConsumable(OrderStatus::codeOf(reply.value(QStringLiteral("status"))))) {
-                auto* alert = new uikit::AlertView(QStringLiteral("提示"), QStringLiteral("确认使用优惠券"), self,
-                                                   {QStringLiteral("取消"), QStringLiteral("确定")});
-                alert->setTag(ConfirmCouponAlertTag);
-                alert->show();
-            } else {
-                self->showMessage(QStringLiteral("无效的订单"), MessageAlertTag);
-            }
+            if (OrderCheck::isConsumable(OrderStatus::codeOf(reply.value(QStringLiteral("status")))))
+                self->confirmCoupon(hold, number);
+            else
+                self->showMessage(hold, QStringLiteral("无效的订单"), MessageAlertTag);
         },
         // The employee must be able to scan the next code once the message is read.
-        [self](QNetworkReply*, const RequestError&) {
+        [self, hold](QNetworkReply*, const RequestError&) {
             if (self)
-                self->resumeAfterTopAlert();
+                self->resumeAfterTopAlert(hold);
         });
 }
 
-void TwoDimensionalViewController::useCoupon()
+void TwoDimensionalViewController::confirmCoupon(RedemptionGate::Hold hold, const QString& number)
 {
-    tooles::showHUD(QStringLiteral("正在处理"));
-    QPointer<TwoDimensionalViewController> self(this);
-    Request request;
-    request.setJournalOrigin(originOf(QStringLiteral("coupon")));
-    request.post_httpUseOrderWithOrderID(
-        orderId, DataModel::shareDataSource()->userId(), QString(),
-        [self](QNetworkReply*, const QJsonValue& responseObject) {
-            tooles::removeHUD(0);
-            const QJsonObject reply = responseObject.toObject();
-            if (DictionaryHelper::isSuccess(reply)) {
-                KVLog(QStringLiteral("消费成功  %1").arg(describe(reply)));
-                if (self)
-                    self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-                auto* alert = new uikit::AlertView(QStringLiteral("提示"), QStringLiteral("订单消费成功"), self,
-                                                   {QStringLiteral("继续扫描"), QStringLiteral("查看详情")});
-                alert->setTag(ConsumedAlertTag);
-                alert->show();
-                return;
-            }
-            tooles::MsgBox(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")));
-            if (self)
-                self->resumeAfterTopAlert();
-        },
-        [self](QNetworkReply*, const RequestError&) {
-            tooles::removeHUD(0);
-            if (self)
-                self->resumeAfterTopAlert();
-        });
+    ConsumeFlow::Consume consume;
+    consume.number = number;
+    consume.numberLabel = QStringLiteral("优惠券");
+    consume.send = ConsumeFlow::catalogueSend(originOf(QStringLiteral("coupon")),
+                                              [number](Request& request, auto answered, auto failed) {
+                                                  request.post_httpUseOrderWithOrderID(
+                                                      number, DataModel::shareDataSource()->userId(), QString(),
+                                                      answered, failed);
+                                              });
+    ConsumeFlow::Texts texts;
+    texts.questionTitle = QStringLiteral("提示");
+    texts.question = QStringLiteral("确认使用优惠券");
+    texts.questionButtons = {QStringLiteral("取消"), QStringLiteral("确定")};
+    texts.questionTag = ConfirmCouponAlertTag;
+    texts.consumedTitle = QStringLiteral("提示");
+    texts.consumedMessage = QStringLiteral("订单消费成功");
+    texts.consumedButtons = {QStringLiteral("继续扫描"), QStringLiteral("查看详情")};
+    runConsume(hold, consume, texts);
 }
 
-void TwoDimensionalViewController::consume(int confirmationTag)
+void TwoDimensionalViewController::confirmOrder(RedemptionGate::Hold hold, const QString& number, int confirmationTag)
 {
-    tooles::showHUD(QStringLiteral("正在处理"));
     DirectConsumePost::Parameters parameters;
-    parameters.orderId = orderId;
+    parameters.orderId = number;
     parameters.origin = originOf(confirmationTag == ConfirmDirectOrderAlertTag ? QStringLiteral("direct-order")
                                                                                : QStringLiteral("platform-order"));
     if (confirmationTag == ConfirmDirectOrderAlertTag)
         parameters.replyLogFormat = QStringLiteral("消费 %1");
+    const ConsumeFlow::Consume consume = ConsumeFlow::directPost(parameters);
+    ConsumeFlow::Texts texts;
+    texts.question = QStringLiteral("确认使用订单?");
+    texts.questionTag = confirmationTag;
+    texts.consumedMessage = QStringLiteral("订单消费成功");
+    texts.consumedButtons = {QStringLiteral("继续扫描"), QStringLiteral("查看订单")};
+    texts.failureMessage = [](int) { return QStringLiteral("网络异常,请检查网络"); };
+    runConsume(hold, consume, texts);
+}
+
+void TwoDimensionalViewController::runConsume(RedemptionGate::Hold hold, const ConsumeFlow::Consume& consume,
+                                              ConsumeFlow::Texts texts)
+{
+    texts.consumedTag = ConsumedAlertTag;
+    texts.refusedTag = RefusedAlertTag;
+    texts.failedTag = FailedAlertTag;
+    texts.unknownTag = UnknownOutcomeAlertTag;
+    ConsumeFlow::Outcomes outcomes;
     QPointer<TwoDimensionalViewController> self(this);
-    DirectConsumePost::send(
-        parameters,
-        [self](const QJsonObject& reply) {
-            if (self)
-                self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-            tooles::removeHUD(0);
-            if (DictionaryHelper::isSuccess(reply))
-                KVWAReminderClass::showAlertWithMessage(QStringLiteral("订单消费成功"),
-                                                        {QStringLiteral("继续扫描"), QStringLiteral("查看订单")},
-                                                        ConsumedAlertTag, self);
-            else
-                KVWAReminderClass::showAlertWithMessage(DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
-                                                        {QStringLiteral("确定")}, RefusedAlertTag, self);
-        },
-        [self](int) {
-            tooles::removeHUD(0);
-            tooles::MsgBox(QStringLiteral("网络异常,请检查网络"));
-            if (self)
-                self->resumeScanning();
-        });
+    outcomes.declined = [self] { self->resumeScanning(); };
+    outcomes.answered = [self](const QJsonObject& reply) {
+        self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
+    };
+    ConsumeFlow::run(hold, this, consume, texts, outcomes);
 }
 
 void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex)
@@ -469,12 +461,9 @@ void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
         if (buttonIndex == 0)
             resumeScanning();
         break;
-    case ConfirmOrderAlertTag:
-    case ConfirmDirectOrderAlertTag:
-        if (buttonIndex == 0)
-            resumeScanning();
-        else if (buttonIndex == 1)
-            consume(alertView->tag());
+    case FailedAlertTag:
+    case UnknownOutcomeAlertTag:
+        resumeScanning();
         break;
     case ConsumedAlertTag:
         if (buttonIndex == 0) {
@@ -482,12 +471,6 @@ void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
         } else if (buttonIndex == 1) {
             pushScreen(OrderDetailsViewController::forOrder(orderId, _id));
         }
-        break;
-    case ConfirmCouponAlertTag:
-        if (buttonIndex == 0)
-            resumeScanning();
-        else if (buttonIndex == 1)
-            useCoupon();
         break;
     default:
         break;
@@ -498,6 +481,10 @@ void TwoDimensionalViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
 
 void TwoDimensionalViewController::chooseImageFile()
 {
+    // No picture while a redemption is under way: it could only stand in for the code being
+    // redeemed.
+    if (RedemptionGate::isBusy())
+        return;
     const QString path = uikit::getOpenFileName(view(), QStringLiteral("从图片识别"),
                                                 QStringLiteral("图片 (*.png *.jpg *.jpeg *.bmp)"));
     if (!path.isEmpty())
@@ -522,9 +509,12 @@ void TwoDimensionalViewController::readImageFile(const QString& path)
                     }
             emit self->imageFileRead(!text.isEmpty());
             if (text.isEmpty()) {
+                RedemptionGate::Hold hold = RedemptionGate::enter();
+                if (!hold)
+                    return;
                 self->zBarReaderView->stop();
                 self->stopScanLine();
-                self->showMessage(symbols ? QStringLiteral("图片中未发现二维码") : QStringLiteral("无法读取该图片"),
+                self->showMessage(hold, symbols ? QStringLiteral("图片中未发现二维码") : QStringLiteral("无法读取该图片"),
                                   MessageAlertTag);
                 return;
             }
@@ -538,7 +528,7 @@ void TwoDimensionalViewController::readImageFile(const QString& path)
 void TwoDimensionalViewController::readScannerBurst(const QString& text)
 {
     // A burst over an alert or a box is dropped whole: it never types into it nor answers it.
-    if (uikit::anyModalOverlayOpen() || !zBarReaderView->isRunning())
+    if (uikit::anyModalOverlayOpen() || !zBarReaderView->isRunning() || RedemptionGate::isBusy())
         return;
     readText(text, QStringLiteral("scanner"));
 }
@@ -546,6 +536,11 @@ void TwoDimensionalViewController::readScannerBurst(const QString& text)
 bool TwoDimensionalViewController::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == view()) {
+        // A drop is refused while a redemption is under way, as every other input is.
+        if ((event->type() == QEvent::DragEnter || event->type() == QEvent::Drop) && RedemptionGate::isBusy()) {
+            event->ignore();
+            return true;
+        }
         if (event->type() == QEvent::DragEnter) {
             auto* drag = static_cast<QDragEnterEvent*>(event);
             const QList<QUrl> urls = drag->mimeData()->urls();

@@ -2,6 +2,7 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
+#include "ConsumeFlow.h"
 #include "JournalEntry.h"
 #include "ZBarReaderViewDelegate.h"
 
@@ -25,6 +26,8 @@ class TwoDimensionalViewController : public BasicViewController,
 public:
     enum Tags {
         RefusedAlertTag = 15,
+        FailedAlertTag = 16,
+        UnknownOutcomeAlertTag = 17,
         ConfirmOrderAlertTag = 20,
         ConfirmDirectOrderAlertTag = 25,
         ConsumedAlertTag = 50,
@@ -60,7 +63,6 @@ public:
     bool isScanLineRunning() const { return m_lineRunning.load(); }
     void zBarReaderViewstart();
     void lineAnimation();
-    void useCoupon();
 
     // Reads the first code of an image file as if the camera had read it (the decoding runs off
     // the main thread). Answers "图片中未发现二维码" when there is none.
@@ -81,15 +83,18 @@ private:
     // `via`: "camera", "scanner" or "image", kept for the redemption journal.
     void readText(const QString& text, const QString& via);
     JournalOrigin originOf(const QString& codeKind) const { return {m_via, codeKind}; }
-    void dispatch(const QString& text);
-    void checkOrder();
-    void checkCoupon();
-    void consume(int confirmationTag);
+    void dispatch(RedemptionGate::Hold hold, const QString& text);
+    void checkOrder(RedemptionGate::Hold hold, const QString& number);
+    void checkCoupon(RedemptionGate::Hold hold, const QString& number);
+    void confirmCoupon(RedemptionGate::Hold hold, const QString& number);
+    void confirmOrder(RedemptionGate::Hold hold, const QString& number, int confirmationTag);
+    void runConsume(RedemptionGate::Hold hold, const ConsumeFlow::Consume& consume, ConsumeFlow::Texts texts);
     void resumeScanning();
-    // Resumes once the alert on top (a transport message) is dismissed, or at once without one.
-    void resumeAfterTopAlert();
+    // Resumes once the alert on top (a transport message) is dismissed, or at once without one;
+    // the redemption ends with it.
+    void resumeAfterTopAlert(RedemptionGate::Hold hold);
     void stopScanLine();
-    void showMessage(const QString& message, int tag);
+    void showMessage(RedemptionGate::Hold hold, const QString& message, int tag);
     void readScannerBurst(const QString& text);
 
     QLabel* m_overlay = nullptr;

@@ -80,7 +80,8 @@ void BaseRequest::sendPostRequestWithAction(const QString& action, const QString
                       .arg(describe(finalParameters), describeReply(responseObject)));
             success(operation, responseObject);
         },
-        [failure, action, url, parameters, finalParameters](QNetworkReply* operation, const HttpClient::Error& error) {
+        [failure, action, url, parameters, finalParameters, showsMessage = m_showsFailureMessage](
+            QNetworkReply* operation, const HttpClient::Error& error) {
             const QString message = HttpClient::messageForErrorCode(error.code);
             KVLog(QStringLiteral("网络请求出错: 接口名:%1, \n传入参数 %2 最终参数 %3 error = {code = %4; %5}")
                       .arg(action, describe(parameters), describe(finalParameters))
@@ -92,7 +93,8 @@ void BaseRequest::sendPostRequestWithAction(const QString& action, const QString
             requestError.transportCode = error.code;
             if (!failure)
                 return;
-            tooles::MsgBox(message);
+            if (showsMessage)
+                tooles::MsgBox(message);
             failure(operation, requestError);
         });
 }

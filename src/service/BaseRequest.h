@@ -23,6 +23,11 @@ public:
     // The one place where parameters common to all operations would be added; adds none today.
     QVariantMap addGeneralParameters(const QVariantMap& parameters) const;
 
+    // A request made in the background (nobody waits for it) fails without the message box;
+    // its failure callback still runs.
+    void setShowsFailureMessage(bool shows) { m_showsFailureMessage = shows; }
+    bool showsFailureMessage() const { return m_showsFailureMessage; }
+
     void sendPostRequestWithAction(const QString& action, const QString& baseUrl, const QVariantMap& parameters,
                                    Success success, Failure failure);
 
@@ -33,4 +38,7 @@ public:
 
     // Parameters as log text, with password-bearing values masked.
     static QString describe(const QVariantMap& parameters);
+
+private:
+    bool m_showsFailureMessage = true;
 };

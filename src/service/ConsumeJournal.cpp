@@ -42,13 +42,16 @@ bool answered(qint64 entry, const QJsonValue& value)
     return true;
 }
 
+bool surelyNotTaken(int transportCode)
+{
+    return transportCode == HttpClient::CannotConnectToHost || transportCode == HttpClient::CannotFindHost;
+}
+
 void transportFailed(qint64 entry, int transportCode)
 {
     OrderChanges::noteChange();
-    const bool notTaken = transportCode == HttpClient::BadServerResponse
-                          || transportCode == HttpClient::CannotConnectToHost
-                          || transportCode == HttpClient::CannotFindHost;
-    RedemptionJournal::shared().finish(entry, notTaken ? JournalEntry::Outcome::Failed : JournalEntry::Outcome::Unknown,
+    RedemptionJournal::shared().finish(entry, surelyNotTaken(transportCode) ? JournalEntry::Outcome::Failed
+                                                                            : JournalEntry::Outcome::Unknown,
                                        HttpClient::messageForErrorCode(transportCode).trimmed());
 }
 

@@ -16,8 +16,11 @@ qint64 begin(const JournalOrigin& origin, const QString& number, const QString& 
 bool answered(qint64 entry, const QJsonValue& reply);
 // The transport code a reply that is not an object stands for.
 constexpr int kNotAnObject = HttpClient::CannotParseResponse;
-// 失败 when the platform surely did not take the consume (refused the connection, answered with
-// an error status); otherwise the request may have been carried out and the outcome is unknown.
+// Whether a consume that failed with this transport code surely never reached the platform
+// (the connection refused, the host not found). Anything else, an error status included, may
+// have been carried out before the failure.
+bool surelyNotTaken(int transportCode);
+// 失败 when the platform surely did not take the consume; otherwise 结果未知.
 void transportFailed(qint64 entry, int transportCode);
 
 } // namespace ConsumeJournal

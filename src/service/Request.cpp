@@ -22,11 +22,12 @@ QString S(const char* text)
 
 // A reply that is not an object cannot be read: told as the transport tells one it could not
 // decode, and handed to the failure callback (nothing is told when there is none, as there).
-void replyNotReadable(QNetworkReply* operation, const BaseRequest::Failure& failure)
+void replyNotReadable(QNetworkReply* operation, const BaseRequest::Failure& failure, bool showsMessage = true)
 {
     if (!failure)
         return;
-    tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
+    if (showsMessage)
+        tooles::MsgBox(HttpClient::messageForErrorCode(ConsumeJournal::kNotAnObject));
     RequestError error;
     error.transportCode = ConsumeJournal::kNotAnObject;
     failure(operation, error);
@@ -62,11 +63,12 @@ void Request::sendConsume(const QString& action, const QString& baseUrl, const Q
     const qint64 entry = ConsumeJournal::begin(m_origin, number, action, serviceCode);
     send(
         action, baseUrl, parameters, S("useOrder"),
-        [entry, success, failure](QNetworkReply* operation, const QJsonValue& responseObject) {
+        [entry, success, failure, showsMessage = showsFailureMessage()](QNetworkReply* operation,
+                                                                         const QJsonValue& responseObject) {
             // Anything but an object is not the platform's answer: whether the consume happened
             // is unknown, so it is told as a reply lost on the way.
             if (!ConsumeJournal::answered(entry, responseObject)) {
-                replyNotReadable(operation, failure);
+                replyNotReadable(operation, failure, showsMessage);
                 return;
             }
             if (success)

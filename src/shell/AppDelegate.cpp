@@ -8,8 +8,12 @@
 #include "Application.h"
 #include "LoginViewController.h"
 #include "RootViewController.h"
+#include "UserDefaults.h"
 #include "Window.h"
+#include "Zoom.h"
 #include "welcomeViewController.h"
+
+const QString AppDelegate::kZoomKey = QStringLiteral("ZoomPercent");
 
 AppDelegate::AppDelegate(QObject* parent)
     : QObject(parent)
@@ -26,7 +30,10 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     // A successful manual login replaces everything with a fresh root of tabs.
     LoginViewController::setRootViewControllerFactory([] { return new RootViewController; });
 
+    // Before the window is shown, so it opens at its zoomed size.
+    setUpZoom();
     m_window = new uikit::Window;
+    uikit::Zoom::instance()->installShortcuts(m_window);
     m_window->setWindowTitle(QStringLiteral("Korvane 商户"));
     QPalette p = m_window->palette();
     p.setColor(QPalette::Window, Qt::white);
@@ -34,6 +41,20 @@ bool AppDelegate::applicationDidFinishLaunchingWithOptions()
     m_window->setRootViewController(new welcomeViewController);
     m_window->makeKeyAndVisible();
     return true;
+}
+
+void AppDelegate::setUpZoom()
+{
+    uikit::Zoom* zoom = uikit::Zoom::instance();
+    auto& defaults = uikit::UserDefaults::standardUserDefaults();
+    const int kept = defaults.objectForKey(kZoomKey).toInt();
+    zoom->setPercent(m_startZoom ? m_startZoom : uikit::Zoom::isStep(kept) ? kept : uikit::Zoom::kDefault);
+    // Only a change the employee makes is kept; --zoom is for this run.
+    connect(zoom, &uikit::Zoom::percentChanged, this, [](int percent) {
+        auto& defaults = uikit::UserDefaults::standardUserDefaults();
+        defaults.setObject(percent, kZoomKey);
+        defaults.synchronize();
+    });
 }
 
 void AppDelegate::openRedemptionJournal(const QString& path)

@@ -12,11 +12,16 @@ class AppDelegate : public QObject
 public:
     static constexpr int kJournalNoticeTag = 60;
     static constexpr int kJournalReopenedTag = 62;
+    // The preference that keeps the last zoom, in percent.
+    static const QString kZoomKey;
 
     explicit AppDelegate(QObject* parent = nullptr);
     ~AppDelegate() override;
 
     uikit::Window* window() const { return m_window; }
+
+    // The zoom to start at (--zoom); 0, the default, starts at the one kept in the preferences.
+    void setStartZoom(int percent) { m_startZoom = percent; }
 
     bool applicationDidFinishLaunchingWithOptions();
     // Opens the redemption journal and tells the employee, in an alert over the first screen,
@@ -25,5 +30,8 @@ public:
     void openRedemptionJournal(const QString& path);
 
 private:
+    void setUpZoom();
+
     QPointer<uikit::Window> m_window;
+    int m_startZoom = 0;
 };

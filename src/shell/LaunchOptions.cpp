@@ -1,6 +1,7 @@
 #include "LaunchOptions.h"
 
 #include "FrameDecoder.h"
+#include "Zoom.h"
 
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -60,6 +61,17 @@ QCommandLineOption toOption()
     return {QStringLiteral("to"), QStringLiteral("Last day to export."), QStringLiteral("YYYY-MM-DD")};
 }
 
+QCommandLineOption appointmentPollOption()
+{
+    return {QStringLiteral("appointment-poll"),
+            QStringLiteral("Seconds between checks for new appointments (default 60; 0: none)."),
+            QStringLiteral("SECONDS")};
+}
+QCommandLineOption zoomOption()
+{
+    return {QStringLiteral("zoom"), QStringLiteral("Start at this zoom."), QStringLiteral("PERCENT")};
+}
+
 // A real calendar day written exactly as YYYY-MM-DD.
 QDate dayValue(const QString& text)
 {
@@ -79,6 +91,8 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption(screenOption());
     parser.addOption(hotlineOption());
     parser.addOption(screenshotOption());
+    parser.addOption(appointmentPollOption());
+    parser.addOption(zoomOption());
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
 }
 
@@ -103,6 +117,11 @@ QString LaunchOptions::usage()
         "                        system-wide file below, else 400-000-0000)\n"
         "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
         "                        or an alert changes\n"
+        "  --appointment-poll SECONDS\n"
+        "                        how often to check for new appointments waiting for\n"
+        "                        the shop (default 60; 0 turns the check off)\n"
+        "  --zoom PERCENT        start at this zoom: 100, 125, 150, 175 or 200 (default:\n"
+        "                        the last one used; Ctrl+=, Ctrl+- and Ctrl+0 change it)\n"
         "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
         "                        reads), zbar, or zxing (QR only, faster)\n"
         "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
@@ -175,6 +194,26 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
             options.error = QStringLiteral("--screenshot-dir needs a folder.");
             return options;
         }
+    }
+    if (parser.isSet(appointmentPollOption())) {
+        static const QRegularExpression digits(QStringLiteral("^\\d{1,5}$"));
+        const QString value = parser.value(appointmentPollOption()).trimmed();
+        if (!digits.match(value).hasMatch() || value.toInt() > 86400) {
+            options.error = QStringLiteral("--appointment-poll takes seconds from 0 to 86400, not '%1'.").arg(value);
+            return options;
+        }
+        options.appointmentPoll = value.toInt();
+    }
+    if (parser.isSet(zoomOption())) {
+        const QString value = parser.value(zoomOption()).trimmed();
+        const QString number = value.endsWith(QLatin1Char('%')) ? value.chopped(1) : value;
+        bool ok = false;
+        const int percent = number.toInt(&ok);
+        if (!ok || !uikit::Zoom::isStep(percent)) {
+            options.error = QStringLiteral("--zoom takes 100, 125, 150, 175 or 200, not '%1'.").arg(value);
+            return options;
+        }
+        options.zoom = percent;
     }
     if (parser.isSet(decoderOption())) {
         options.decoder = parser.value(decoderOption());

@@ -18,6 +18,8 @@ struct LaunchOptions
     QString exportJournal;  // set: write the journal as CSV to this file and exit, no window
     QDate exportFrom;       // export range, inclusive; invalid: open-ended
     QDate exportTo;
+    int appointmentPoll = 60;   // seconds between polls for waiting appointments; 0: none
+    int zoom = 0;               // percent, one of the zoom steps; 0: the one kept in the preferences
     bool help = false;
     QString error;          // set when the command line is wrong
 

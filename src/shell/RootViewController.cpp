@@ -1,5 +1,6 @@
 #include "RootViewController.h"
 
+#include "AppointmentNotifier.h"
 #include "BaseNavViewController.h"
 #include "CameraAuthorization.h"
 #include "CodeViewController.h"
@@ -48,6 +49,7 @@ void RootViewController::viewDidLoad()
     }
     setSelectedIndex(0);
     tabBar()->setBackgroundColor(Qt::black);
+    m_appointments = new AppointmentNotifier(this);
 }
 
 bool RootViewController::shouldSelectViewController(uikit::ViewController* controller)

@@ -9,6 +9,7 @@ class StatisticsViewController;
 class TwoDimensionalViewController;
 class CodeViewController;
 class SetUpViewController;
+class AppointmentNotifier;
 
 // The five tabs shown after a login: orders, statistics, scanning, code entry, settings. Each tab
 // has its own navigation stack; the scanning tab opens only when the camera may be used.
@@ -26,8 +27,14 @@ public:
     QPointer<CodeViewController> CodeVC;
     QPointer<SetUpViewController> SetUpVC;
 
+    // The waiting appointments of the signed-in shop, told on the orders tab.
+    AppointmentNotifier* appointments() const { return m_appointments; }
+
     void viewDidLoad() override;
 
 protected:
     bool shouldSelectViewController(uikit::ViewController* controller) override;
+
+private:
+    AppointmentNotifier* m_appointments = nullptr;
 };

@@ -7,8 +7,10 @@
 #include "JournalCsv.h"
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
+#include "PendingAppointmentWatcher.h"
 #include "ScreenshotRecorder.h"
 #include "RedemptionJournal.h"
+#include "RootViewController.h"
 #include "ServerConfig.h"
 #include "UserDefaults.h"
 #include "Window.h"
@@ -103,10 +105,16 @@ int main(int argc, char** argv)
     uikit::Application::setScreenSize(options.screen);
     initKorvaneResources();
 
+    PendingAppointmentWatcher::setDefaultInterval(options.appointmentPoll);
+
     AppDelegate delegate;
+    delegate.setStartZoom(options.zoom);
     delegate.applicationDidFinishLaunchingWithOptions();
-    delegate.openRedemptionJournal(options.journalFile.isEmpty() ? RedemptionJournal::defaultPath()
-                                                                 : options.journalFile);
+    // Opening the journal loads the SQL driver and reads the file: the launch screen does not need
+    // it, and nothing is consumed before someone has signed in.
+    const QString journalFile = options.journalFile.isEmpty() ? RedemptionJournal::defaultPath() : options.journalFile;
+    FirstPaintReport::afterFirstPaint(delegate.window(),
+                                      [&delegate, journalFile] { delegate.openRedemptionJournal(journalFile); });
 
     std::unique_ptr<ScreenshotRecorder> recorder;
     if (!options.screenshotDir.isEmpty()) {
@@ -114,7 +122,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "korvane-merchant: screenshots go to %s\n", qPrintable(recorder->directory()));
     }
 
-    FirstPaintReport::watch(delegate.window());
+    // KORVANE_FIRST_PAINT_AFTER_SIGN_IN=1: the benchmark times the first tab that an automatic
+    // sign-in shows instead of the launch screen.
+    if (qEnvironmentVariable("KORVANE_FIRST_PAINT_AFTER_SIGN_IN") == QLatin1String("1"))
+        FirstPaintReport::watch(delegate.window(), [window = delegate.window()] {
+            return qobject_cast<RootViewController*>(window->rootViewController()) != nullptr;
+        });
+    else
+        FirstPaintReport::watch(delegate.window());
     const int status = QApplication::exec();
     uikit::UserDefaults::standardUserDefaults().synchronize();
     return status;

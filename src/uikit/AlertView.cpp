@@ -131,6 +131,15 @@ void AlertView::build()
         m->setStyleSheet(QStringLiteral("font-size: 14px; color: black; padding: 0 14px;"));
         layout->addWidget(m);
     }
+    if (!m_detail.isEmpty()) {
+        auto* d = new QLabel(m_detail, m_box);
+        d->setObjectName(QStringLiteral("alertDetail"));
+        d->setAlignment(Qt::AlignCenter);
+        d->setWordWrap(true);
+        d->setTextFormat(Qt::PlainText);
+        d->setStyleSheet(QStringLiteral("font-size: 13px; color: #555555; padding: 0 14px;"));
+        layout->addWidget(d);
+    }
     if (m_style == PlainTextInput) {
         m_field = new QLineEdit(m_box);
         m_field->setStyleSheet(QStringLiteral("margin: 4px 14px; padding: 4px; border: 1px solid #c8c8cc; background: white;"));

@@ -57,10 +57,14 @@ public:
     int cancelButtonIndex() const { return m_cancelIndex; }
     void setCancelButtonIndex(int index);
     // Enter's button: the last one, or the one before it when the last is the cancelling one;
-    // the only one of a one-button alert.
+    // the only one of a one-button alert; or the one set (a question whose safe answer is 取消).
     int confirmButtonIndex() const;
     // Makes Enter's button another one (a question whose safe answer is "取消").
     void setConfirmButtonIndex(int index);
+
+    // A second, smaller line under the message (what a question is about); set before show().
+    QString detailText() const { return m_detail; }
+    void setDetailText(const QString& detail) { m_detail = detail; }
     QString buttonTitleAtIndex(int index) const;
     QPushButton* buttonAtIndex(int index) const;
 
@@ -100,6 +104,7 @@ private:
     int m_tag = 0;
     int m_cancelIndex = 0;
     int m_confirmIndex = -1;   // -1: by the rule of confirmButtonIndex()
+    QString m_detail;
     bool m_answered = false;
 };
 

@@ -2,13 +2,37 @@
 
 #include <QPropertyAnimation>
 
+#include <cmath>
+
 namespace uikit {
+
+namespace {
+int g_running = 0;
+double g_timeScale = 1.0;
+} // namespace
+
+int runningAnimations()
+{
+    return g_running;
+}
+
+void setAnimationTimeScale(double scale)
+{
+    g_timeScale = scale > 0 ? scale : 1.0;
+}
+
+double animationTimeScale()
+{
+    return g_timeScale;
+}
 
 QPropertyAnimation* animate(QObject* target, const QByteArray& property, const QVariant& from, const QVariant& to,
                             int ms, QEasingCurve::Type easing, QObject* context, std::function<void()> finished)
 {
     auto* animation = new QPropertyAnimation(target, property, target);
-    animation->setDuration(ms);
+    animation->setDuration(g_timeScale == 1.0 ? ms : int(std::lround(ms * g_timeScale)));
+    ++g_running;
+    QObject::connect(animation, &QObject::destroyed, [] { --g_running; });
     animation->setStartValue(from);
     animation->setEndValue(to);
     animation->setEasingCurve(easing);

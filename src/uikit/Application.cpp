@@ -1,6 +1,7 @@
 #include "Application.h"
 
 #include "Window.h"
+#include "Zoom.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,8 +27,9 @@ void Application::setKeyWindow(Window* window) { g_keyWindow = window; }
 
 double Application::screenScale()
 {
+    // The device's own scale: the client's zoom is not the device's.
     if (auto* screen = QGuiApplication::primaryScreen())
-        return screen->devicePixelRatio();
+        return screen->devicePixelRatio() / Zoom::instance()->factor();
     return 1.0;
 }
 

@@ -105,7 +105,11 @@ void ImageView::paintEvent(QPaintEvent*)
     }
     }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    // A picture blown up by a whole number (a QR code at a 200 % zoom) keeps its edges: each of
+    // its pixels becomes a square, blurred no more than the source is.
+    const qreal scale = target.width() * devicePixelRatioF() / qMax<qreal>(1.0, source.width());
+    const bool whole = scale >= 1.99 && qAbs(scale - qRound(scale)) < 0.01;
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, !whole);
     painter.drawPixmap(target, m_image, source);
 }
 

@@ -21,7 +21,12 @@ struct OpenOverlay
     QPointer<QWidget> focus;           // where its keys go while it is on top
     QPointer<QWidget> previousFocus;   // where they went before it opened
     QSet<int> held;                    // keys down when it opened, until each is let go
+    quint64 lastKeyBefore = 0;         // window-system time of the last key pressed before it opened
 };
+
+// A key from the window system this soon after the one before the overlay opened was on its way
+// before anyone could have read the overlay (a double press meant for what opened it).
+constexpr quint64 kReactionMs = 150;
 
 bool holds(const QWidget* overlay, const QWidget* widget)
 {
@@ -47,6 +52,7 @@ public:
     QList<OpenOverlay> open;
     QSet<int> down;
     QHash<int, quint64> releasedAt;   // window-system time each key was last let go
+    quint64 lastPressAt = 0;          // window-system time of the newest key press
 
     // Drops the overlays deleted while open.
     void prune()
@@ -111,6 +117,8 @@ protected:
         // so "down" is a set, not a count.
         if (!keyEvent->isAutoRepeat() && type == QEvent::KeyPress) {
             down.insert(key);
+            if (fromWindowSystem)
+                lastPressAt = keyEvent->timestamp();
         } else if (!keyEvent->isAutoRepeat() && type == QEvent::KeyRelease) {
             down.remove(key);
             for (OpenOverlay& o : open)
@@ -136,7 +144,9 @@ protected:
         if (inside && !answers && key != Qt::Key_Tab && key != Qt::Key_Backtab)
             return false;
         if (type == QEvent::KeyPress && answers && top->keys.press) {
-            const bool fresh = !repeat && !top->held.contains(key);
+            const bool tooSoon = fromWindowSystem && top->lastKeyBefore != 0
+                && keyEvent->timestamp() >= top->lastKeyBefore && keyEvent->timestamp() - top->lastKeyBefore < kReactionMs;
+            const bool fresh = !repeat && !top->held.contains(key) && !tooSoon;
             // The answer may close the overlay and drop its entry.
             const auto press = top->keys.press;
             press(key, fresh);
@@ -234,6 +244,7 @@ void openModalOverlay(QWidget* overlay, ModalKeys keys, QWidget* focus)
     entry.focus = focus ? focus : overlay;
     entry.previousFocus = holds(overlay, focused) ? nullptr : focused;
     entry.held = filter->down;
+    entry.lastKeyBefore = filter->lastPressAt;
     filter->open.append(entry);
 
     // Window-system keys go to the focus widget of the active window.

@@ -1,6 +1,7 @@
 #include "ProgressOverlay.h"
 
 #include "Animation.h"
+#include "ModalOverlay.h"
 #include "Window.h"
 
 #include <QEvent>
@@ -49,6 +50,8 @@ ProgressOverlay::ProgressOverlay(QWidget* view, Mode mode, const QString& text)
     m_hideTimer = new QTimer(this);
     m_hideTimer->setSingleShot(true);
     connect(m_hideTimer, &QTimer::timeout, this, [this] {
+        // The keys go back as the notice starts to go, to where they were before it came.
+        closeModalOverlay(this);
         if (!m_animatedHide) {
             finishHiding();
             return;
@@ -104,6 +107,15 @@ void ProgressOverlay::show(bool animated)
     if (animated) {
         animate(m_opacity, "opacity", 0.0, 1.0, kFadeMs, QEasingCurve::Linear, this);
     }
+    // A busy notice holds the keyboard as well as the mouse: nothing under it takes a key, so
+    // no key can press the button that started the work a second time.
+    if (m_mode == Indeterminate)
+        openModalOverlay(this, {[](int) { return true; }, nullptr});
+}
+
+ProgressOverlay::~ProgressOverlay()
+{
+    closeModalOverlay(this);
 }
 
 void ProgressOverlay::hide(bool animated, double delaySeconds)
@@ -117,6 +129,7 @@ void ProgressOverlay::hide(bool animated, double delaySeconds)
 
 void ProgressOverlay::finishHiding()
 {
+    closeModalOverlay(this);
     if (m_spinner)
         m_spinner->stopAnimating();
     QWidget::hide();
@@ -128,6 +141,9 @@ void ProgressOverlay::layoutBox()
 {
     const int maxW = qMax(120, width() - 60);
     m_label->setMaximumWidth(maxW - 36);
+    // A short text stays on one line; a word-wrapped label would otherwise stack its characters.
+    m_label->ensurePolished();
+    m_label->setMinimumWidth(qMin(m_label->fontMetrics().horizontalAdvance(m_label->text()) + 2, maxW - 36));
     QSize s = m_box->sizeHint();
     s.setWidth(qMax(s.width(), m_mode == Indeterminate ? 110 : 60));
     s.setHeight(qMax(s.height(), m_mode == Indeterminate ? 100 : 40));

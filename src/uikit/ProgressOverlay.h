@@ -12,7 +12,8 @@ namespace uikit {
 class Spinner;
 
 // A progress notice over a view: a spinner with a label, or a text alone. Shown and hidden with
-// a fade; hiding may wait a delay; a hidden overlay takes itself off its view.
+// a fade; hiding may wait a delay; a hidden overlay takes itself off its view. The spinner form
+// (a busy notice) holds the keys of its window as a modal overlay until it starts to go.
 class ProgressOverlay : public QWidget
 {
     Q_OBJECT
@@ -22,6 +23,7 @@ public:
     static constexpr int kFadeMs = 300;
 
     ProgressOverlay(QWidget* view, Mode mode, const QString& text);
+    ~ProgressOverlay() override;
 
     Mode mode() const { return m_mode; }
     QString text() const;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QPixmapCache>
 
 namespace uikit {
@@ -33,6 +34,32 @@ QString imagePath(const QString& name)
     return path;
 }
 
+namespace {
+
+// Vector pictures are drawn at twice their size in points, so they stay sharp at a 200 % zoom
+// (and on a screen of two pixels a point); a picture that is not vector is taken as it is. The
+// launch pictures are drawn for two pixels a point already (640 wide for a 320-point screen).
+QPixmap loadPicture(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
+        QImageReader reader(path);
+        const QSize points = reader.size();
+        if (points.isValid() && points.width() < 640) {
+            reader.setScaledSize(points * 2);
+            QImage image = reader.read();
+            if (!image.isNull()) {
+                image.setDevicePixelRatio(2);
+                return QPixmap::fromImage(std::move(image));
+            }
+        }
+    }
+    QPixmap pixmap;
+    pixmap.load(path);
+    return pixmap;
+}
+
+} // namespace
+
 QPixmap imageNamed(const QString& name)
 {
     const QString path = imagePath(name);
@@ -40,7 +67,7 @@ QPixmap imageNamed(const QString& name)
         return {};
     QPixmap pixmap;
     if (!QPixmapCache::find(path, &pixmap)) {
-        pixmap.load(path);
+        pixmap = loadPicture(path);
         QPixmapCache::insert(path, pixmap);
     }
     return pixmap;

@@ -2,6 +2,7 @@
 
 #include "NavigationController.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -123,6 +124,22 @@ TabBarItem TabBarController::item(int index) const
     return (index >= 0 && index < m_items.size()) ? m_items.at(index) : TabBarItem{};
 }
 
+void TabBarController::setBadge(int index, int count, bool stale)
+{
+    view();
+    m_bar->setBadge(index, count, stale);
+}
+
+int TabBarController::badgeCount(int index) const
+{
+    return m_bar ? m_bar->badgeCount(index) : 0;
+}
+
+bool TabBarController::isBadgeStale(int index) const
+{
+    return m_bar && m_bar->isBadgeStale(index);
+}
+
 bool TabBarController::isTabBarHidden() const
 {
     return !m_bar || m_bar->isHidden();
@@ -181,6 +198,36 @@ QRect TabBar::itemRect(int index) const
     return QRect(index * w, 0, w, height());
 }
 
+void TabBar::setBadge(int index, int count, bool stale)
+{
+    if (count <= 0 && !stale)
+        m_badges.remove(index);
+    else
+        m_badges.insert(index, Badge{qMax(0, count), stale});
+    update();
+}
+
+QString TabBar::badgeText(int index) const
+{
+    const int count = m_badges.value(index).count;
+    return count <= 0 ? QString() : count > 99 ? QStringLiteral("99+") : QString::number(count);
+}
+
+QRect TabBar::badgeRect(int index) const
+{
+    if (!m_badges.contains(index) || index < 0 || index >= m_items.size())
+        return {};
+    const QRect cell = itemRect(index);
+    const QString text = badgeText(index);
+    QFont f = font();
+    f.setPixelSize(11);
+    f.setBold(true);
+    const int width = text.isEmpty() ? 10 : qMax(18, QFontMetrics(f).horizontalAdvance(text) + 10);
+    const int height = text.isEmpty() ? 10 : 18;
+    // Over the top right of the item's picture.
+    return QRect(cell.center().x() + 6, cell.top() + 3, width, height);
+}
+
 void TabBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
@@ -198,6 +245,34 @@ void TabBar::paintEvent(QPaintEvent*)
         topLeft += QPoint((item.imageInsets.left() - item.imageInsets.right()) / 2,
                           (item.imageInsets.top() - item.imageInsets.bottom()) / 2);
         p.drawPixmap(QRect(topLeft, s), pix);
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    for (auto it = m_badges.constBegin(); it != m_badges.constEnd(); ++it) {
+        const QRect r = badgeRect(it.key());
+        if (r.isEmpty())
+            continue;
+        const QString text = badgeText(it.key());
+        // A count that may be old is drawn grey, with a small "?" beside it.
+        p.setPen(Qt::NoPen);
+        p.setBrush(it->stale ? QColor(140, 140, 140) : QColor(230, 40, 40));
+        p.drawRoundedRect(r, r.height() / 2.0, r.height() / 2.0);
+        QFont f = font();
+        f.setPixelSize(11);
+        f.setBold(true);
+        p.setFont(f);
+        p.setPen(Qt::white);
+        if (!text.isEmpty())
+            p.drawText(r, Qt::AlignCenter, text);
+        if (it->stale) {
+            const QRect mark(r.right() - 3, r.bottom() - 6, 12, 12);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(250, 180, 0));
+            p.drawEllipse(mark);
+            f.setPixelSize(10);
+            p.setFont(f);
+            p.setPen(Qt::black);
+            p.drawText(mark, Qt::AlignCenter, QStringLiteral("?"));
+        }
     }
 }
 

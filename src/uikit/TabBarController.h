@@ -4,6 +4,7 @@
 
 #include <QAbstractButton>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QMargins>
 #include <QPixmap>
@@ -46,6 +47,10 @@ public:
     void setItem(int index, const TabBarItem& item);
     TabBarItem item(int index) const;
     TabBar* tabBar() const { return m_bar; }
+    // A number over item `index` (none at 0); `stale` adds a small mark saying it may be old.
+    void setBadge(int index, int count, bool stale = false);
+    int badgeCount(int index) const;
+    bool isBadgeStale(int index) const;
     bool isTabBarHidden() const;
 
     void loadView() override;
@@ -83,6 +88,11 @@ public:
     QColor backgroundColor() const { return m_background; }
     void setItems(const QList<TabBarItem>& items, int selected);
     QRect itemRect(int index) const;
+    void setBadge(int index, int count, bool stale);
+    int badgeCount(int index) const { return m_badges.value(index).count; }
+    bool isBadgeStale(int index) const { return m_badges.value(index).stale; }
+    // Where the badge of item `index` is drawn (empty when it has none).
+    QRect badgeRect(int index) const;
 
 signals:
     void itemTapped(int index);
@@ -92,7 +102,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct Badge
+    {
+        int count = 0;
+        bool stale = false;
+    };
+    QString badgeText(int index) const;
+
     QColor m_background = Qt::black;
+    QHash<int, Badge> m_badges;
     QList<TabBarItem> m_items;
     int m_selected = -1;
 };

@@ -1,6 +1,10 @@
 #include "SimFixture.h"
 
+#include <QEventLoop>
 #include <QJsonDocument>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
 
 #include "sim/DemoData.h"
 #include "sim/Server.h"
@@ -107,4 +111,18 @@ QJsonObject SimFixture::lastRequestTo(const QString& pathSuffix) const
             return toQt(*it);
     }
     return QJsonObject();
+}
+
+QJsonObject SimFixture::addOrder(const QJsonObject& fields) const
+{
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(root() + QStringLiteral("/__sim/orders")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    QNetworkReply* reply = network.post(request, QJsonDocument(fields).toJson(QJsonDocument::Compact));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+    reply->deleteLater();
+    return answer;
 }

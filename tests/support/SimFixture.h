@@ -44,6 +44,11 @@ public:
     // The newest request whose path ends with pathSuffix, or an empty object.
     QJsonObject lastRequestTo(const QString& pathSuffix) const;
 
+    // Adds an order at run time through POST /__sim/orders, as a demo would (fields as the
+    // endpoint takes them: shopId, orderId, userName, serviceCode, status, useTime, remark);
+    // returns the reply ({resultCode, id, orderId}), an empty object when none came.
+    QJsonObject addOrder(const QJsonObject& fields) const;
+
     sim::Server& server() { return *server_; }
 
 private:

@@ -1,6 +1,7 @@
 #include "UiHarness.h"
 
 #include "ActionSheet.h"
+#include "Animation.h"
 #include "AlertView.h"
 #include "Application.h"
 #include "PickerOverlay.h"
@@ -12,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QEvent>
 #include <QFileDialog>
+#include <QKeyEvent>
+#include <QNetworkReply>
 #include <QTimer>
 #include <QDir>
 #include <QPixmap>
@@ -20,6 +23,8 @@
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
+
+#include <algorithm>
 
 namespace harness {
 
@@ -115,16 +120,24 @@ void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches)
 
 bool waitFor(const std::function<bool()>& condition, int timeoutMs)
 {
-    QDeadlineTimer deadline(timeoutMs);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // Screens popped or dismissed go away as they would in the running program.
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qSleep(2);
-    }
-    return true;
+    return QTest::qWaitFor(condition, timeoutMs);
+}
+
+bool waitForAnimations(int timeoutMs)
+{
+    // Whatever the last action queued starts first.
+    QCoreApplication::processEvents();
+    return QTest::qWaitFor([] { return uikit::runningAnimations() == 0; }, timeoutMs);
+}
+
+bool waitForReplies(int timeoutMs)
+{
+    // The client's network managers belong to the application, and their replies to them until
+    // they are answered and released.
+    return QTest::qWaitFor([] {
+        const QList<QNetworkReply*> replies = qApp->findChildren<QNetworkReply*>();
+        return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); });
+    }, timeoutMs);
 }
 
 void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
@@ -147,14 +160,40 @@ void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int t
     poll->start(50);
 }
 
+quint64 nextServerTime(int stepMs)
+{
+    static quint64 now = 1000000;
+    now += quint64(stepMs);
+    return now;
+}
+
+void windowSystemKey(QWidget* window, QEvent::Type type, int key, const QString& text, quint64 at)
+{
+    // X key codes start at 8; any non-zero code marks a key from the window system.
+    QKeyEvent event(type, key, Qt::NoModifier, 38, 0, 0, text);
+    event.setTimestamp(at);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+}
+
+void typeAsScannerGun(QWidget* window, const QString& text, int gapMs)
+{
+    quint64 at = nextServerTime(1000);
+    for (const QChar c : text) {
+        const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
+                        : c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                                       : int(c.unicode());
+        windowSystemKey(window, QEvent::KeyPress, key, QString(c), at);
+        windowSystemKey(window, QEvent::KeyRelease, key, QString(c), at + 1);
+        at += quint64(gapMs);
+    }
+    windowSystemKey(window, QEvent::KeyPress, Qt::Key_Return, QStringLiteral("\r"), at);
+    windowSystemKey(window, QEvent::KeyRelease, Qt::Key_Return, QStringLiteral("\r"), at + 1);
+    nextServerTime(int(at - nextServerTime(0)) + 100);
+}
+
 void spin(int ms)
 {
-    QDeadlineTimer deadline(ms);
-    while (!deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qSleep(2);
-    }
+    QTest::qWait(ms);
 }
 
 QString useTemporaryPreferences()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QEvent>
 #include <QPoint>
 #include <QString>
 #include <QStringList>
@@ -37,9 +38,24 @@ uikit::PickerOverlay* topPicker();
 // widget under the pointer gets them.
 void turnWheelInWindow(QWidget* window, const QPoint& pos, int notches);
 
+// Types `text` and Enter into `window` as a scanner gun does: keys as the window system hands them
+// over (a scan code and a server time), `gapMs` apart, to the window's focus widget.
+void typeAsScannerGun(QWidget* window, const QString& text, int gapMs = 4);
+// One key as the window system hands it over, at server time `at`.
+void windowSystemKey(QWidget* window, QEvent::Type type, int key, const QString& text, quint64 at);
+// A server time after every one given so far.
+quint64 nextServerTime(int stepMs);
+
 // Runs the event loop until `condition` holds or `timeoutMs` passes; returns the condition.
+// QTest::qWaitFor under a name the tests share; QTRY_VERIFY / QTRY_COMPARE print the values
+// when the condition is a comparison.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
-// Runs the event loop for `ms`.
+// Runs the event loop until every slide and fade (push, pop, presentation, sheet, notice) that has
+// been started has ended; false if one still runs after `timeoutMs`.
+bool waitForAnimations(int timeoutMs = 5000);
+// Runs the event loop until no request the client sent is waiting for its answer.
+bool waitForReplies(int timeoutMs = 10000);
+// Runs the event loop for `ms` (QTest::qWait): for a behaviour that must not happen within a time.
 void spin(int ms);
 
 // Answers the next file dialog once it is on screen (a modal dialog runs its own event loop, so

@@ -1,0 +1,37 @@
+// Build step: renders an SVG of ours to a PNG of its own size. The launch pictures carry text,
+// and drawing SVG text at run time loads the whole font database before the first screen can be
+// painted; a PNG drawn here, with the fonts of the build, needs none.
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QSvgRenderer>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: %s picture.svg picture.png\n", argv[0]);
+        return 2;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    QSvgRenderer svg(QString::fromLocal8Bit(argv[1]));
+    if (!svg.isValid()) {
+        std::fprintf(stderr, "%s: cannot read %s\n", argv[0], argv[1]);
+        return 1;
+    }
+    QImage image(svg.defaultSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    svg.render(&painter);
+    painter.end();
+    // An opaque picture is stored without alpha: less to inflate and nothing to check on loading.
+    if (!image.hasAlphaChannel() || image.convertToFormat(QImage::Format_RGB32).convertToFormat(image.format()) == image)
+        image = image.convertToFormat(QImage::Format_RGB32);
+    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
+        return 1;
+    }
+    return 0;
+}
