@@ -78,10 +78,12 @@ private:
     }
     bool waitIdle() { return harness::waitFor([&] { return listIdle(); }); }
 
-    // A finger pulling the list up past its end, then letting go.
-    void pullUp()
+    // A finger pulling the list up past its end, then letting go; once the list is at rest,
+    // unless told to pull at once.
+    void pullUp(bool whenIdle = true)
     {
-        QVERIFY(waitIdle());
+        if (whenIdle)
+            QVERIFY(waitIdle());
         uikit::TableView* t = list()->tableView;
         const qreal end = qMax<qreal>(0, t->contentSize().height() - t->height());
         t->dragTo(QPointF(0, end));
@@ -448,12 +450,7 @@ private slots:
         pullDown();
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 2; }));
         // The footer is pulled while page 1 is still on its way.
-        uikit::TableView* t = list()->tableView;
-        const qreal end = qMax<qreal>(0, t->contentSize().height() - t->height());
-        t->dragTo(QPointF(0, end));
-        t->dragBy(-160);
-        t->endDragging();
-        QVERIFY(t->isFooterRefreshing());
+        pullUp(false);
         QVERIFY(waitIdle());
         harness::spin(200);
         QCOMPARE(listRequests().size(), 2);

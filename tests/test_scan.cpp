@@ -3,6 +3,7 @@
 // simulator; what each kind of code leads to and what the employee is told.
 #include "Button.h"
 #include "ClientFixture.h"
+#include "ConsumeFlow.h"
 #include "CodePayload.h"
 #include "CodeViewController.h"
 #include "Application.h"
@@ -438,8 +439,9 @@ private slots:
                                               << kGjUseOrder;
         QTest::newRow("coupon consume refused") << "coupon" << kGjUseOrder << 200 << refused << coupon << "订单不可用"
                                                 << QString();
+        // An error status may come after the platform carried the consume out: its outcome is unknown.
         QTest::newRow("coupon consume failed") << "coupon" << kGjUseOrder << 500 << QByteArray("{}") << coupon
-                                               << "\n服务器异常" << QString();
+                                               << ConsumeFlow::unknownOutcomeMessage() << QString();
         QTest::newRow("取消 on a coupon (100)") << "coupon" << QString() << 0 << QByteArray() << 0 << "确认使用优惠券"
                                                << kGjUseOrder;
         QTest::newRow("取消 on a checked order (20)") << "platformOrder" << QString() << 0 << QByteArray() << 0

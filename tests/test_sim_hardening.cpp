@@ -560,7 +560,9 @@ void TestSimHardening::staleTimestampsRefused_data()
     // Without AM/PM these read as now too.
     QTest::newRow("the other half of the day") << QStringList() << 0 << true << true;
     QTest::newRow("a day ago") << QStringList() << -day << false << false;
-    QTest::newRow("a year ago") << QStringList() << -365 * day << false << false;
+    // Thirteen months, not twelve: in the first days of January the date of a year ago, written
+    // with the calendar year, reads as today written with the week-based year.
+    QTest::newRow("thirteen months ago") << QStringList() << -400 * day << false << false;
     QTest::newRow("40 minutes ago, an hour allowed")
         << QStringList{QStringLiteral("--max-skew"), QStringLiteral("60")} << -40 * minute << false << true;
     QTest::newRow("a year ago, check off")

@@ -336,11 +336,7 @@ void CollectionView::placeHighlightFrame()
         m_highlightFrame->hide();
         return;
     }
-    const QRectF shown = frameForItem(m_highlighted).translated(-contentOffset());
-    m_highlightFrame->setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())),
-                                        QSize(qRound(shown.width()), qRound(shown.height()))));
-    m_highlightFrame->raise();
-    m_highlightFrame->show();
+    m_highlightFrame->showOver(frameForItem(m_highlighted).translated(-contentOffset()));
 }
 
 void CollectionView::keyPressEvent(QKeyEvent* event)

@@ -15,6 +15,8 @@
 
 namespace uikit {
 
+class HighlightFrame;
+
 // A vertical grid of equal tiles, in sections with an optional header each. Tiles fill the
 // columns left to right, a full row spanning from the left to the right section inset (the room
 // left over goes between the columns). Like TableView, only what is in view has widgets, reused
@@ -39,7 +41,6 @@ public:
 
     void setNumberOfItemsFunction(std::function<int(int section)> function) { setItemCountFunction(std::move(function)); }
     void setHeaderFunction(std::function<CollectionReusableView*(int section)> function);
-    void setDidSelectItemFunction(std::function<void(const IndexPath&)> function) { setDidSelectFunction(std::move(function)); }
 
     int columns() const { return m_columns; }
     void setColumns(int columns) { setAndReload(m_columns, qMax(1, columns)); }
@@ -62,12 +63,10 @@ public:
     CollectionReusableView* cellForItemAtIndexPath(const IndexPath& indexPath) const { return visibleCell(indexPath); }
     CollectionReusableView* headerViewForSection(int section) const;
     QList<IndexPath> indexPathsForVisibleItems() const { return visibleIndexPaths(); }
-    IndexPath indexPathForItemAtPoint(const QPointF& contentPoint) const { return indexPathAt(contentPoint); }
     QRectF rectForItemAtIndexPath(const IndexPath& indexPath) const { return itemRect(indexPath); }
     QRectF rectForHeaderInSection(int section) const;
 
     IndexPath indexPathForSelectedItem() const { return selectedIndexPath(); }
-    void selectItemAtIndexPath(const IndexPath& indexPath) { selectIndexPath(indexPath, false); }
     void deselectItemAtIndexPath(const IndexPath& indexPath) { deselectIndexPath(indexPath, false); }
 
     // The tile the keyboard is on: moved by the keys, set by a tap; kept through a reload while
@@ -146,7 +145,7 @@ private:
 
     IndexPath m_highlighted;
     bool m_keyboardInUse = false;
-    QWidget* m_highlightFrame = nullptr;
+    HighlightFrame* m_highlightFrame = nullptr;
 };
 
 } // namespace uikit

@@ -13,6 +13,13 @@ HighlightFrame::HighlightFrame(QWidget* parent)
     hide();
 }
 
+void HighlightFrame::showOver(const QRectF& shown)
+{
+    setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())), QSize(qRound(shown.width()), qRound(shown.height()))));
+    raise();
+    show();
+}
+
 void HighlightFrame::paintEvent(QPaintEvent*)
 {
     QPainter p(this);

@@ -11,6 +11,9 @@ class HighlightFrame : public QWidget
 public:
     explicit HighlightFrame(QWidget* parent);
 
+    // Over `shown` (in the parent's coordinates, rounded as cells are placed), on top; or hidden.
+    void showOver(const QRectF& shown);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 };

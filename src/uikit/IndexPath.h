@@ -13,9 +13,7 @@ struct IndexPath
     int section = -1;
     int row = -1;
 
-    static IndexPath indexPathForRow(int row, int section) { return {section, row}; }
     // Grid items are addressed the same way; `item` is the row.
-    static IndexPath indexPathForItem(int item, int section) { return {section, item}; }
     int item() const { return row; }
 
     bool isValid() const { return section >= 0 && row >= 0; }

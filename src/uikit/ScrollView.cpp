@@ -526,12 +526,6 @@ void ScrollView::setHeaderHidden(bool hidden) { if (m_header) m_header->setHidde
 bool ScrollView::isHeaderHidden() const { return m_header && m_header->isHidden(); }
 bool ScrollView::isHeaderRefreshing() const { return m_header && m_header->isRefreshing(); }
 
-void ScrollView::setHeaderPullToRefreshText(const QString& text) { if (m_header) m_header->setPullToRefreshText(text); }
-QString ScrollView::headerPullToRefreshText() const { return m_header ? m_header->pullToRefreshText() : QString(); }
-void ScrollView::setHeaderReleaseToRefreshText(const QString& text) { if (m_header) m_header->setReleaseToRefreshText(text); }
-QString ScrollView::headerReleaseToRefreshText() const { return m_header ? m_header->releaseToRefreshText() : QString(); }
-void ScrollView::setHeaderRefreshingText(const QString& text) { if (m_header) m_header->setRefreshingText(text); }
-QString ScrollView::headerRefreshingText() const { return m_header ? m_header->refreshingText() : QString(); }
 
 void ScrollView::addFooterWithTarget(QObject* target, const char* action)
 {
@@ -558,11 +552,5 @@ void ScrollView::setFooterHidden(bool hidden) { if (m_footer) m_footer->setHidde
 bool ScrollView::isFooterHidden() const { return m_footer && m_footer->isHidden(); }
 bool ScrollView::isFooterRefreshing() const { return m_footer && m_footer->isRefreshing(); }
 
-void ScrollView::setFooterPullToRefreshText(const QString& text) { if (m_footer) m_footer->setPullToRefreshText(text); }
-QString ScrollView::footerPullToRefreshText() const { return m_footer ? m_footer->pullToRefreshText() : QString(); }
-void ScrollView::setFooterReleaseToRefreshText(const QString& text) { if (m_footer) m_footer->setReleaseToRefreshText(text); }
-QString ScrollView::footerReleaseToRefreshText() const { return m_footer ? m_footer->releaseToRefreshText() : QString(); }
-void ScrollView::setFooterRefreshingText(const QString& text) { if (m_footer) m_footer->setRefreshingText(text); }
-QString ScrollView::footerRefreshingText() const { return m_footer ? m_footer->refreshingText() : QString(); }
 
 } // namespace uikit

@@ -112,12 +112,6 @@ public:
     void setHeaderHidden(bool hidden);
     bool isHeaderHidden() const;
     bool isHeaderRefreshing() const;
-    void setHeaderPullToRefreshText(const QString& text);
-    QString headerPullToRefreshText() const;
-    void setHeaderReleaseToRefreshText(const QString& text);
-    QString headerReleaseToRefreshText() const;
-    void setHeaderRefreshingText(const QString& text);
-    QString headerRefreshingText() const;
 
     void addFooterWithTarget(QObject* target, const char* action);
     void addFooterWithCallback(std::function<void()> callback);
@@ -127,12 +121,6 @@ public:
     void setFooterHidden(bool hidden);
     bool isFooterHidden() const;
     bool isFooterRefreshing() const;
-    void setFooterPullToRefreshText(const QString& text);
-    QString footerPullToRefreshText() const;
-    void setFooterReleaseToRefreshText(const QString& text);
-    QString footerReleaseToRefreshText() const;
-    void setFooterRefreshingText(const QString& text);
-    QString footerRefreshingText() const;
 
 signals:
     void contentOffsetChanged(const QPointF& offset);

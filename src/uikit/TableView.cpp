@@ -52,12 +52,6 @@ void TableView::setDelegate(TableViewDelegate* delegate)
     setNeedsReload();
 }
 
-void TableView::setRowHeightFunction(std::function<qreal(const IndexPath&)> function)
-{
-    m_heightForRow = std::move(function);
-    setNeedsReload();
-}
-
 void TableView::setSeparatorStyle(SeparatorStyle style)
 {
     m_separatorStyle = style;
@@ -165,9 +159,7 @@ void TableView::loadSections()
         for (int r = 0; r < rows; ++r) {
             const IndexPath path{si, r};
             qreal h = TableViewDelegate::kAutomatic;
-            if (m_heightForRow)
-                h = m_heightForRow(path);
-            else if (m_delegate)
+            if (m_delegate)
                 h = m_delegate->heightForRowAtIndexPath(this, path);
             if (h < 0)
                 h = m_rowHeight;
@@ -345,12 +337,6 @@ void TableView::scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPositio
 
 // ---- selection ------------------------------------------------------------------------------
 
-void TableView::selectRowAtIndexPath(const IndexPath& indexPath, bool animated, ScrollPosition position)
-{
-    if (selectIndexPath(indexPath, animated) && position != ScrollPositionNone)
-        scrollToRowAtIndexPath(indexPath, position, animated);
-}
-
 void TableView::setAllowsSelection(bool allows)
 {
     m_allowsSelection = allows;
@@ -452,11 +438,7 @@ void TableView::placeHighlightFrame()
         m_highlightFrame->hide();
         return;
     }
-    const QRectF shown = frameForItem(m_highlighted).translated(-contentOffset());
-    m_highlightFrame->setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())),
-                                        QSize(qRound(shown.width()), qRound(shown.height()))));
-    m_highlightFrame->raise();
-    m_highlightFrame->show();
+    m_highlightFrame->showOver(frameForItem(m_highlighted).translated(-contentOffset()));
 }
 
 void TableView::layoutSubviews()

@@ -14,6 +14,8 @@
 
 namespace uikit {
 
+class HighlightFrame;
+
 // A vertical list of sections and rows; only the rows in view have cells (see IndexedScrollView).
 //
 // Rows come from a TableViewDataSource or from the function setters (a function set takes the
@@ -46,15 +48,10 @@ public:
     void setDelegate(TableViewDelegate* delegate);
 
     void setNumberOfRowsFunction(std::function<int(int section)> function) { setItemCountFunction(std::move(function)); }
-    void setRowHeightFunction(std::function<qreal(const IndexPath&)> function);
     void setDidSelectRowFunction(std::function<void(const IndexPath&)> function) { setDidSelectFunction(std::move(function)); }
 
     qreal rowHeight() const { return m_rowHeight; }
     void setRowHeight(qreal height) { setAndReload(m_rowHeight, height); }
-    qreal sectionHeaderHeight() const { return m_sectionHeaderHeight; }
-    void setSectionHeaderHeight(qreal height) { setAndReload(m_sectionHeaderHeight, height); }
-    qreal sectionFooterHeight() const { return m_sectionFooterHeight; }
-    void setSectionFooterHeight(qreal height) { setAndReload(m_sectionFooterHeight, height); }
 
     SeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorStyle(SeparatorStyle style);
@@ -83,7 +80,6 @@ public:
     bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows);
     IndexPath indexPathForSelectedRow() const { return selectedIndexPath(); }
-    void selectRowAtIndexPath(const IndexPath& indexPath, bool animated, ScrollPosition position);
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }
 
     // The row the keyboard is on: moved by the keys, set by a tap; kept through a reload while
@@ -157,7 +153,6 @@ private:
     Style m_style;
     TableViewDataSource* m_dataSource = nullptr;
     TableViewDelegate* m_delegate = nullptr;
-    std::function<qreal(const IndexPath&)> m_heightForRow;
 
     qreal m_rowHeight = 44;
     qreal m_sectionHeaderHeight = 0;
@@ -173,7 +168,7 @@ private:
 
     IndexPath m_highlighted;
     bool m_keyboardInUse = false;   // the outline shows after keys, not after taps
-    QWidget* m_highlightFrame = nullptr;
+    HighlightFrame* m_highlightFrame = nullptr;
 };
 
 } // namespace uikit
