@@ -5,7 +5,6 @@
 #include "DataModel.h"
 #include "DictionaryHelper.h"
 #include "HttpClient.h"
-#include "JournalGuard.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
 #include "Log.h"
@@ -127,10 +126,7 @@ void send(const std::shared_ptr<Run>& run)
 // After the employee's yes: the checks, then the journal entry and the send (both by the sender).
 void confirmed(const std::shared_ptr<Run>& run)
 {
-    // First whether the consume can be recorded at all, then whether it may be a second one.
-    QList<ConsumeFlow::PreSendCheck> checks{
-        [](const ConsumeFlow::Consume&, ConsumeFlow::Proceed proceed) { JournalGuard::confirmRecording(nullptr, proceed); },
-        &ConsumeFlow::askAboutUnknownOutcome};
+    QList<ConsumeFlow::PreSendCheck> checks{&ConsumeFlow::askAboutUnknownOutcome};
     checks += extraChecks();
     runChecks(checks, 0, run->consume, [run](bool go) {
         if (go)
