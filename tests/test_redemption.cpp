@@ -742,6 +742,10 @@ private slots:
             QSKIP("needs an X display (QT_QPA_PLATFORM=xcb) and xdotool");
         QFETCH(QString, screen);
         QFETCH(QString, input);
+        // A journal that records, so the only question is the consume's own.
+        QTemporaryDir journalDir;
+        QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
+        auto closeJournal = qScopeGuard([] { RedemptionJournal::shared().close(); });
         const QString windowId = QString::number(window->winId());
         QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}));
         QVERIFY(harness::waitFor([&] { return window->isActiveWindow(); }));

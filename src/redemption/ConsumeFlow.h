@@ -88,8 +88,10 @@ public:
     // it now.
     static void endWith(RedemptionGate::Hold hold, uikit::AlertView* alert);
 
-    // Questions asked after the employee confirmed and before the journal entry and the send, in
-    // the order added; each calls `proceed(true)` to go on or `proceed(false)` to send nothing.
+    // Questions asked after the employee confirmed and before the journal entry and the send:
+    // whether it may repeat an unknown outcome, then those added, in order (the journal's "cannot
+    // record" question belongs here). Each calls `proceed(true)` to go on or `proceed(false)` to
+    // send nothing.
     using Proceed = std::function<void(bool go)>;
     using PreSendCheck = std::function<void(const Consume& consume, Proceed proceed)>;
     static void addPreSendCheck(PreSendCheck check);
