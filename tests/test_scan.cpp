@@ -144,7 +144,8 @@ private:
             const QString path = files.filePath(QStringLiteral("entry.png"));
             QVERIFY(codeImage(payloadOf(entry)).save(path));
             harness::answerNextFileDialog([path](QFileDialog* dialog) {
-                dialog->selectFile(path);
+                // Typed whole into the name field, as a person would paste it.
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
                 QMetaObject::invokeMethod(dialog, "accept");
             }, 60000);
             // Ctrl+O belongs to the scan screen, which has the keys once it shows.
@@ -238,7 +239,8 @@ private:
             auto asked = std::make_shared<bool>(false);
             harness::answerNextFileDialog([asked, path](QFileDialog* dialog) {
                 *asked = true;
-                dialog->selectFile(path);
+                // Typed whole into the name field, as a person would paste it.
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
                 QMetaObject::invokeMethod(dialog, "accept");
             }, 8000);
             QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
@@ -793,7 +795,13 @@ private slots:
             root->CodeVC->TextF_1->setFocus(Qt::OtherFocusReason);
         QPointer<QWidget> focused = QApplication::focusWidget();
         QSignalSpy sound(scan(), &TwoDimensionalViewController::foundSoundPlayed);
-        const int requestsBefore = int(sim->requests().size());
+        // A tab's screen asks for its data the first time it shows (the statistics tab's
+        // activity list, without a notice): count from when those requests have gone out.
+        int requestsBefore = -1;
+        while (requestsBefore != int(sim->requests().size())) {
+            requestsBefore = int(sim->requests().size());
+            harness::spin(300);
+        }
 
         harness::typeAsScannerGun(window, DataCrypto::encipherCode(codes[QStringLiteral("platformOrder")].toString()));
         QVERIFY(harness::waitFor([] {
