@@ -242,7 +242,7 @@ private:
                 // Typed whole into the name field, as a person would paste it.
                 dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
                 QMetaObject::invokeMethod(dialog, "accept");
-            }, 8000);
+            }, 1000);   // over before the row ends, so it cannot answer a later row's chooser
             QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
             harness::spin(1100);
             m_chooserOpened = *asked;
