@@ -248,7 +248,11 @@ class Tour:
 
     def key(self, name):
         self.pause()
+        # A key within 150 ms of the key that opened an alert does not answer it (a second press
+        # is not a second answer); a person never presses that fast, nor does the tour.
+        time.sleep(max(0.0, getattr(self, "_last_key", 0.0) + 0.3 - time.monotonic()))
         self.x("key", "--clearmodifiers", name)
+        self._last_key = time.monotonic()
 
     def type(self, text):
         self.pause()
