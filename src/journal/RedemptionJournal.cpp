@@ -207,7 +207,9 @@ bool RedemptionJournal::registerRun()
     q.addBindValue(qint64(::getpid()));
     bool ok = q.exec();
     if (ok) {
-        q.prepare(QStringLiteral("UPDATE runs SET checked_ms = ? WHERE id = ?"));
+        // The value must change: SQLite writes nothing for an update that leaves a row as it
+        // was, and a check in the same millisecond as the last would prove nothing.
+        q.prepare(QStringLiteral("UPDATE runs SET checked_ms = MAX(?, IFNULL(checked_ms, 0) + 1) WHERE id = ?"));
         q.addBindValue(QDateTime::currentMSecsSinceEpoch());
         q.addBindValue(m_runId);
         ok = q.exec();
