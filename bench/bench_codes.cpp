@@ -14,20 +14,20 @@
 namespace {
 
 // 1280x720 grey frame of random noise with the code (if any) placed in it.
-QImage noisyFrame(const QString &payload)
+QImage noisyFrame(const QString& payload)
 {
     QRandomGenerator random(7);
     QImage frame(1280, 720, QImage::Format_Grayscale8);
     for (int y = 0; y < frame.height(); ++y) {
-        uchar *line = frame.scanLine(y);
+        uchar* line = frame.scanLine(y);
         for (int x = 0; x < frame.width(); ++x)
             line[x] = uchar(random.bounded(256));
     }
     if (!payload.isEmpty()) {
         const QImage code = qrImage(DataCrypto::encipherCode(payload).toLatin1());
         for (int y = 0; y < code.height(); ++y) {
-            const uchar *src = code.constScanLine(y);
-            uchar *dst = frame.scanLine(200 + y) + 480;
+            const uchar* src = code.constScanLine(y);
+            uchar* dst = frame.scanLine(200 + y) + 480;
             for (int x = 0; x < code.width(); ++x)
                 dst[x] = uchar(src[x] ? 255 - random.bounded(12) : random.bounded(12));
         }
@@ -35,7 +35,7 @@ QImage noisyFrame(const QString &payload)
     return frame;
 }
 
-void decodeFrame(benchmark::State &state, const QString &payload, FrameDecoder::Mode mode, int padding)
+void decodeFrame(benchmark::State& state, const QString& payload, FrameDecoder::Mode mode, int padding)
 {
     const QImage frame = noisyFrame(payload);
     const int stride = frame.width() + padding;
@@ -48,31 +48,31 @@ void decodeFrame(benchmark::State &state, const QString &payload, FrameDecoder::
         benchmark::DoNotOptimize(decoder.decode(bytes, frame.width(), frame.height(), stride));
 }
 
-void BM_DecodeFrameWithCode(benchmark::State &state)
+void BM_DecodeFrameWithCode(benchmark::State& state)
 {
     decodeFrame(state, QStringLiteral("1011000012345678"), FrameDecoder::Mode::Still, 0);
 }
 BENCHMARK(BM_DecodeFrameWithCode)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeFrameWithCodeVideo(benchmark::State &state)
+void BM_DecodeFrameWithCodeVideo(benchmark::State& state)
 {
     decodeFrame(state, QStringLiteral("1011000012345678"), FrameDecoder::Mode::Video, 0);
 }
 BENCHMARK(BM_DecodeFrameWithCodeVideo)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeFrameWithCodePaddedRows(benchmark::State &state)
+void BM_DecodeFrameWithCodePaddedRows(benchmark::State& state)
 {
     decodeFrame(state, QStringLiteral("1011000012345678"), FrameDecoder::Mode::Still, 64);
 }
 BENCHMARK(BM_DecodeFrameWithCodePaddedRows)->Unit(benchmark::kMillisecond);
 
-void BM_DecodeFrameNoiseOnly(benchmark::State &state)
+void BM_DecodeFrameNoiseOnly(benchmark::State& state)
 {
     decodeFrame(state, QString(), FrameDecoder::Mode::Still, 0);
 }
 BENCHMARK(BM_DecodeFrameNoiseOnly)->Unit(benchmark::kMillisecond);
 
-void BM_DecipherAndClassify(benchmark::State &state)
+void BM_DecipherAndClassify(benchmark::State& state)
 {
     const QString qrText = DataCrypto::encipherCode(QStringLiteral("202401010000000000001234RMTPXWE"));
     for (auto _ : state) {
@@ -82,7 +82,7 @@ void BM_DecipherAndClassify(benchmark::State &state)
 }
 BENCHMARK(BM_DecipherAndClassify)->Unit(benchmark::kMicrosecond);
 
-void BM_DecipherForeignText(benchmark::State &state)
+void BM_DecipherForeignText(benchmark::State& state)
 {
     const QString qrText = QStringLiteral("https://example.invalid/some/page?with=query&and=more");
     for (auto _ : state)
@@ -90,6 +90,6 @@ void BM_DecipherForeignText(benchmark::State &state)
 }
 BENCHMARK(BM_DecipherForeignText)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

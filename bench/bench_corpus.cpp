@@ -42,41 +42,40 @@ double threadCpuMs()
     return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
 }
 
-struct Picture
-{
+struct Picture {
     QString file;
     QString kind;
-    QStringList texts; // the QR text of each code in it
+    QStringList texts;   // the QR text of each code in it
     QImage grey;
 };
 
-struct Tally
-{
+struct Tally {
     int pictures = 0;
-    int found = 0;   // every code of the picture read
-    int strange = 0; // a QR read that is none of the picture's codes
+    int found = 0;     // every code of the picture read
+    int strange = 0;   // a QR read that is none of the picture's codes
     double cpuMs = 0;
 
     QJsonObject json() const
     {
-        return {{QStringLiteral("pictures"), pictures}, {QStringLiteral("found"), found},
-                {QStringLiteral("strange"), strange}, {QStringLiteral("cpu_ms"), cpuMs}};
+        return {{QStringLiteral("pictures"), pictures},
+                {QStringLiteral("found"), found},
+                {QStringLiteral("strange"), strange},
+                {QStringLiteral("cpu_ms"), cpuMs}};
     }
 };
 
 // A still-picture decoder under test: its name and how it reads a grey picture.
-struct Reader
-{
+struct Reader {
     QString name;
-    std::function<QList<DecodedSymbol>(const QImage &)> read;
+    std::function<QList<DecodedSymbol>(const QImage&)> read;
 };
 
-QList<DecodedSymbol> symbolsOf(const DecoderBackend::Found &found)
+QList<DecodedSymbol> symbolsOf(const DecoderBackend::Found& found)
 {
     return found.symbols;
 }
 
-std::optional<QList<Picture>> loadCorpus(const QString &folder)
+std::optional<QList<Picture>> loadCorpus(const QString& folder)
 {
     QFile manifest(folder + QStringLiteral("/manifest.tsv"));
     if (!manifest.open(QIODevice::ReadOnly | QIODevice::Text))
@@ -99,20 +98,20 @@ std::optional<QList<Picture>> loadCorpus(const QString &folder)
 }
 
 // Counts one read of `picture` into `tally`; true when every code of the picture was read.
-bool count(Tally &tally, const Picture &picture, const QList<DecodedSymbol> &symbols, double cpuMs)
+bool count(Tally& tally, const Picture& picture, const QList<DecodedSymbol>& symbols, double cpuMs)
 {
     QSet<QString> read;
-    for (const DecodedSymbol &symbol : symbols) {
+    for (const DecodedSymbol& symbol : symbols) {
         if (symbol.type == QLatin1String("QR-Code"))
             read.insert(symbol.data);
     }
     bool all = true;
-    for (const QString &text : picture.texts)
+    for (const QString& text : picture.texts)
         all = all && read.contains(text);
     const bool found = !picture.texts.isEmpty() && all;
     ++tally.pictures;
     tally.found += found;
-    for (const QString &text : picture.texts)
+    for (const QString& text : picture.texts)
         read.remove(text);
     tally.strange += !read.isEmpty();
     tally.cpuMs += cpuMs;
@@ -120,29 +119,29 @@ bool count(Tally &tally, const Picture &picture, const QList<DecodedSymbol> &sym
 }
 
 // Per decoder and kind the tallies; per picture the decoders that read all of it ("pictures").
-QJsonObject still(const QList<Picture> &pictures)
+QJsonObject still(const QList<Picture>& pictures)
 {
     ZbarBackend zbarDense(false, 1);
     FrameDecoder zbar(FrameDecoder::Mode::Still, FrameDecoder::Backend::Zbar);
     FrameDecoder zxing(FrameDecoder::Mode::Still, FrameDecoder::Backend::Zxing);
     FrameDecoder automatic(FrameDecoder::Mode::Still, FrameDecoder::Backend::Auto);
     const QList<Reader> readers{
-        {QStringLiteral("zbar-density-3"), [&](const QImage &grey) { return zbar.decode(grey); }},
+        {QStringLiteral("zbar-density-3"), [&](const QImage& grey) { return zbar.decode(grey); }},
         {QStringLiteral("zbar-density-1"),
-         [&](const QImage &grey) {
+         [&](const QImage& grey) {
              return symbolsOf(zbarDense.scan(grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine())));
          }},
-        {QStringLiteral("zxing"), [&](const QImage &grey) { return zxing.decode(grey); }},
-        {QStringLiteral("auto"), [&](const QImage &grey) { return automatic.decode(grey); }},
+        {QStringLiteral("zxing"), [&](const QImage& grey) { return zxing.decode(grey); }},
+        {QStringLiteral("auto"), [&](const QImage& grey) { return automatic.decode(grey); }},
     };
 
-    QHash<QString, QHash<QString, Tally>> tallies; // decoder -> kind -> tally
+    QHash<QString, QHash<QString, Tally>> tallies;   // decoder -> kind -> tally
     QJsonArray perPicture;
     for (qsizetype p = 0; p < pictures.size(); ++p) {
-        const Picture &picture = pictures[p];
+        const Picture& picture = pictures[p];
         QJsonArray readBy;
         for (qsizetype turn = 0; turn < readers.size(); ++turn) {
-            const Reader &reader = readers[(p + turn) % readers.size()];
+            const Reader& reader = readers[(p + turn) % readers.size()];
             const double before = threadCpuMs();
             const QList<DecodedSymbol> symbols = reader.read(picture.grey);
             const double spent = threadCpuMs() - before;
@@ -165,18 +164,18 @@ QJsonObject still(const QList<Picture> &pictures)
     return {{QStringLiteral("decoders"), decoders}, {QStringLiteral("pictures"), perPicture}};
 }
 
-QJsonObject camera(const QList<Picture> &pictures)
+QJsonObject camera(const QList<Picture>& pictures)
 {
     FrameDecoder zbar(FrameDecoder::Mode::Video, FrameDecoder::Backend::Zbar);
     FrameDecoder automatic(FrameDecoder::Mode::Video, FrameDecoder::Backend::Auto);
     Tally zbarTally, autoTally;
     for (qsizetype p = 0; p < pictures.size(); ++p) {
-        const QImage &frame = pictures[p].grey;
+        const QImage& frame = pictures[p].grey;
         if (frame.width() != 1280 || frame.height() != 720)
             continue;
         for (int turn = 0; turn < 2; ++turn) {
             const bool zbarTurn = (p + turn) % 2 == 0;
-            FrameDecoder &decoder = zbarTurn ? zbar : automatic;
+            FrameDecoder& decoder = zbarTurn ? zbar : automatic;
             const double before = threadCpuMs();
             const QList<DecodedSymbol> symbols = decoder.decode(frame);
             const double spent = threadCpuMs() - before;
@@ -186,9 +185,9 @@ QJsonObject camera(const QList<Picture> &pictures)
     return {{QStringLiteral("zbar"), zbarTally.json()}, {QStringLiteral("auto"), autoTally.json()}};
 }
 
-} // namespace
+}   // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();

@@ -23,7 +23,7 @@ namespace {
 
 enum class Scene { Noise, Camera, Flat, Empty, Hard };
 
-const QString &payload()
+const QString& payload()
 {
     static const QString text = QStringLiteral("1011000012345678");
     return text;
@@ -47,14 +47,14 @@ QList<QImage> framesOf(Scene scene)
         frames.append(SyntheticFrames::cameraLike(QImage(), 7));
         break;
     case Scene::Hard:
-        for (const SyntheticFrames::HardCase &hard : SyntheticFrames::hardCases())
+        for (const SyntheticFrames::HardCase& hard : SyntheticFrames::hardCases())
             frames.append(SyntheticFrames::cameraLike(code, 7, hard.placement));
         break;
     }
     return frames;
 }
 
-void BM_Decode(benchmark::State &state, FrameDecoder::Backend backend, Scene scene)
+void BM_Decode(benchmark::State& state, FrameDecoder::Backend backend, Scene scene)
 {
     const QList<QImage> frames = framesOf(scene);
     FrameDecoder decoder(FrameDecoder::Mode::Still, backend);
@@ -63,7 +63,7 @@ void BM_Decode(benchmark::State &state, FrameDecoder::Backend backend, Scene sce
     for (auto _ : state) {
         const QList<DecodedSymbol> symbols = decoder.decode(frames[next]);
         next = (next + 1) % frames.size();
-        for (const DecodedSymbol &symbol : symbols) {
+        for (const DecodedSymbol& symbol : symbols) {
             if (DataCrypto::decipherCode(symbol.data) == payload()) {
                 ++found;
                 break;
@@ -73,7 +73,7 @@ void BM_Decode(benchmark::State &state, FrameDecoder::Backend backend, Scene sce
     state.counters["found"] = benchmark::Counter(found, benchmark::Counter::kAvgIterations);
 }
 
-void BM_Camera(benchmark::State &state, FrameDecoder::Backend backend, Scene scene)
+void BM_Camera(benchmark::State& state, FrameDecoder::Backend backend, Scene scene)
 {
     const QList<QImage> frames = framesOf(scene);
     FrameDecoder decoder(FrameDecoder::Mode::Video, backend);
@@ -85,8 +85,8 @@ void BM_Camera(benchmark::State &state, FrameDecoder::Backend backend, Scene sce
 }
 
 // One benchmark of `function` (BM_Camera or BM_Decode) for a backend on a scene, named "Backend_Scene".
-#define KORVANE_BACKEND_BENCH(function, backend, scene)                                                              \
-    BENCHMARK_CAPTURE(function, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                      \
+#define KORVANE_BACKEND_BENCH(function, backend, scene)                                                                \
+    BENCHMARK_CAPTURE(function, backend##_##scene, FrameDecoder::Backend::backend, Scene::scene)                       \
         ->Unit(benchmark::kMillisecond)
 #define KORVANE_CAMERA_BENCH(backend, scene) KORVANE_BACKEND_BENCH(BM_Camera, backend, scene)
 #define KORVANE_DECODER_BENCH(backend, scene) KORVANE_BACKEND_BENCH(BM_Decode, backend, scene)
@@ -110,6 +110,6 @@ KORVANE_DECODER_BENCH(Zxing, Flat);
 KORVANE_DECODER_BENCH(Zbar, Hard)->Iterations(6 * 4);
 KORVANE_DECODER_BENCH(Zxing, Hard)->Iterations(6 * 20);
 
-} // namespace
+}   // namespace
 
 BENCHMARK_MAIN();

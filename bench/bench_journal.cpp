@@ -31,16 +31,18 @@ QString filledJournal(QTemporaryDir& dir, int count)
         db.open();
         db.transaction();
         QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO entries (at_ms, day, shop, via, kind, number, service, service_code, outcome)"
-                                 " VALUES (?, ?, ?, 'camera', 'platform-order', ?, 'useOrder', '', 'success')"));
+        q.prepare(
+            QStringLiteral("INSERT INTO entries (at_ms, day, shop, via, kind, number, service, service_code, outcome)"
+                           " VALUES (?, ?, ?, 'camera', 'platform-order', ?, 'useOrder', '', 'success')"));
         const QDateTime now = QDateTime::currentDateTime();
         constexpr int kToday = 20;
         for (int i = 0; i < count; ++i) {
-            const QDateTime at = i < kToday ? now.addSecs(-i)
-                                            : QDateTime(now.date().addDays(-1 - (i * 365LL) / count), QTime(12, 0));
+            const QDateTime at
+                = i < kToday ? now.addSecs(-i) : QDateTime(now.date().addDays(-1 - (i * 365LL) / count), QTime(12, 0));
             q.addBindValue(at.toMSecsSinceEpoch());
             q.addBindValue(at.date().toString(QStringLiteral("yyyy-MM-dd")));
-            q.addBindValue(i < kToday || i % 3 == 0 ? QStringLiteral("10001") : QStringLiteral("1000%1").arg(2 + i % 3));
+            q.addBindValue(i < kToday || i % 3 == 0 ? QStringLiteral("10001")
+                                                    : QStringLiteral("1000%1").arg(2 + i % 3));
             q.addBindValue(QStringLiteral("88%1").arg(i, 13, 10, QLatin1Char('0')));
             q.exec();
         }
@@ -67,13 +69,15 @@ void BM_OpenJournalScreen(benchmark::State& state)
         QApplication::processEvents();
         shown = screen->entries.size();
         if (shown == 0)
-            state.SkipWithError(qPrintable(QStringLiteral("nothing shown; journal open: %1 %2").arg(RedemptionJournal::shared().isOpen()).arg(RedemptionJournal::shared().problem())));
+            state.SkipWithError(qPrintable(QStringLiteral("nothing shown; journal open: %1 %2")
+                                               .arg(RedemptionJournal::shared().isOpen())
+                                               .arg(RedemptionJournal::shared().problem())));
     }
     state.counters["rows"] = double(shown);
     RedemptionJournal::shared().close();
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_OpenJournalScreen)->Arg(100)->Arg(100000)->Unit(benchmark::kMillisecond);
 

@@ -13,10 +13,12 @@ namespace {
 
 constexpr qreal kRowHeight = 131;   // the order list's rows
 
-class Rows : public uikit::TableViewDataSource
-{
+class Rows : public uikit::TableViewDataSource {
 public:
-    explicit Rows(int count) : m_count(count) {}
+    explicit Rows(int count)
+        : m_count(count)
+    {
+    }
     int numberOfRowsInSection(uikit::TableView*, int) override { return m_count; }
     uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* table, const uikit::IndexPath& path) override
     {
@@ -31,8 +33,7 @@ private:
     int m_count;
 };
 
-struct ShownList
-{
+struct ShownList {
     explicit ShownList(int rows)
         : source(rows)
     {
@@ -62,8 +63,14 @@ void scroll(benchmark::State& state, bool paint)
     state.counters["cells"] = list.table.cellWidgetCount();
 }
 
-void BM_ScrollStep(benchmark::State& state) { scroll(state, false); }
-void BM_ScrollStepPainted(benchmark::State& state) { scroll(state, true); }
+void BM_ScrollStep(benchmark::State& state)
+{
+    scroll(state, false);
+}
+void BM_ScrollStepPainted(benchmark::State& state)
+{
+    scroll(state, true);
+}
 
 void BM_ReloadData(benchmark::State& state)
 {
@@ -72,7 +79,7 @@ void BM_ReloadData(benchmark::State& state)
         list.table.reloadData();
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_ScrollStep)->Arg(10)->Arg(10000);
 BENCHMARK(BM_ScrollStepPainted)->Arg(10)->Arg(10000);

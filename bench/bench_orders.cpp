@@ -54,7 +54,7 @@ void BM_AppendPage(benchmark::State& state)
     state.counters["cells"] = screen->tableView->cellWidgetCount();
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_AppendPage)->Arg(10)->Arg(10000)->Unit(benchmark::kMicrosecond);
 

@@ -35,7 +35,7 @@ QImage noisyPicture()
     QRandomGenerator random(7);
     QImage frame(kFrameSize, QImage::Format_Grayscale8);
     for (int y = 0; y < frame.height(); ++y) {
-        uchar *line = frame.scanLine(y);
+        uchar* line = frame.scanLine(y);
         for (int x = 0; x < frame.width(); ++x)
             line[x] = uchar(random.bounded(256));
     }
@@ -45,7 +45,7 @@ QImage noisyPicture()
     return frame;
 }
 
-const QVideoFrame &cameraFrame(QVideoFrameFormat::PixelFormat format)
+const QVideoFrame& cameraFrame(QVideoFrameFormat::PixelFormat format)
 {
     static QMap<int, QVideoFrame> frames;
     if (!frames.contains(format))
@@ -55,9 +55,9 @@ const QVideoFrame &cameraFrame(QVideoFrameFormat::PixelFormat format)
 
 // The UI thread's part of each camera frame: luminance out of the frame, into the worker's slot.
 // The worker decodes meanwhile and drops what it cannot follow.
-void BM_MainThreadPerFrame(benchmark::State &state, QVideoFrameFormat::PixelFormat format)
+void BM_MainThreadPerFrame(benchmark::State& state, QVideoFrameFormat::PixelFormat format)
 {
-    const QVideoFrame &frame = cameraFrame(format);
+    const QVideoFrame& frame = cameraFrame(format);
     DecodeWorker worker;
     for (auto _ : state) {
         const CapturedFrame captured = CapturedFrame::fromVideoFrame(frame);
@@ -70,7 +70,7 @@ BENCHMARK_CAPTURE(BM_MainThreadPerFrame, NV12, QVideoFrameFormat::Format_NV12)->
 BENCHMARK_CAPTURE(BM_MainThreadPerFrame, YUYV, QVideoFrameFormat::Format_YUYV)->Unit(benchmark::kMicrosecond);
 
 // The worker's part of each frame: zbar over the luminance, video mode.
-void BM_DecodeOnWorker(benchmark::State &state)
+void BM_DecodeOnWorker(benchmark::State& state)
 {
     const QImage luma = LumaPlane::fromVideoFrame(cameraFrame(QVideoFrameFormat::Format_NV12));
     FrameDecoder decoder(FrameDecoder::Mode::Video);
@@ -80,9 +80,9 @@ void BM_DecodeOnWorker(benchmark::State &state)
 BENCHMARK(BM_DecodeOnWorker)->Unit(benchmark::kMillisecond);
 
 // Drawing a new frame: the part in view sampled to the view's pixels (1x and 2x screens)...
-void BM_PictureRender(benchmark::State &state)
+void BM_PictureRender(benchmark::State& state)
 {
-    const QVideoFrame &frame = cameraFrame(QVideoFrameFormat::Format_NV12);
+    const QVideoFrame& frame = cameraFrame(QVideoFrameFormat::Format_NV12);
     const QSize pixels = kViewSize * int(state.range(0));
     const QRect source = FramePicture::aspectFillSource(kFrameSize, kViewSize);
     for (auto _ : state)
@@ -91,7 +91,7 @@ void BM_PictureRender(benchmark::State &state)
 BENCHMARK(BM_PictureRender)->ArgName("scale")->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 // ...against converting the whole frame with Qt (what the picture would cost without it).
-void BM_QtWholeFrameConversion(benchmark::State &state)
+void BM_QtWholeFrameConversion(benchmark::State& state)
 {
     const QImage picture = noisyPicture();
     for (auto _ : state) {
@@ -106,13 +106,13 @@ BENCHMARK(BM_QtWholeFrameConversion)->Unit(benchmark::kMillisecond);
 
 // The whole reader for two seconds: a shown view, NV12 frames at 30 per second, real decoding.
 // A 1 ms timer on the UI thread measures how long the event loop is ever held.
-void BM_ReaderViewAt30fps(benchmark::State &state)
+void BM_ReaderViewAt30fps(benchmark::State& state)
 {
     for (auto _ : state) {
         ZBarReaderView view;
         view.resize(kViewSize);
         view.show();
-        auto *source = new SyntheticFrameSource({noisyPicture()}, 30);
+        auto* source = new SyntheticFrameSource({noisyPicture()}, 30);
         source->setPixelFormat(QVideoFrameFormat::Format_NV12);
         view.setFrameSource(source);
 
@@ -143,9 +143,9 @@ void BM_ReaderViewAt30fps(benchmark::State &state)
 }
 BENCHMARK(BM_ReaderViewAt30fps)->Iterations(1)->Unit(benchmark::kSecond);
 
-} // namespace
+}   // namespace
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     return runWidgetBenchmarks(argc, argv);
 }

@@ -99,7 +99,7 @@ void BM_BareQNetworkAccessManager(benchmark::State& state)
     state.counters["requests"] = double(answered);
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_OurTransport)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BareQNetworkAccessManager)->Unit(benchmark::kMicrosecond);
@@ -116,7 +116,7 @@ int main(int argc, char** argv)
     const int status = runWidgetBenchmarks(argc, argv, [] {
         sim::Server::Config config;
         config.bind = "127.0.0.1";
-        config.port = 0;          // a free port; the replay check stays off in-process
+        config.port = 0;   // a free port; the replay check stays off in-process
         g_sim = std::make_unique<sim::Server>(config);
         g_sim->start();
         ServerConfig::setServerRoot(QString::fromStdString(g_sim->root()));

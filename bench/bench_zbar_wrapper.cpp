@@ -21,8 +21,7 @@ namespace {
 enum class Scene { Noise, Camera, Flat };
 
 // A packed 8-bit grey frame, as the camera hands it over.
-struct Frame
-{
+struct Frame {
     QByteArray bytes;
     int width = 0;
     int height = 0;
@@ -48,11 +47,11 @@ Frame frameOf(Scene scene)
     frame.width = image.width();
     frame.height = image.height();
     for (int row = 0; row < image.height(); ++row)
-        frame.bytes.append(reinterpret_cast<const char *>(image.constScanLine(row)), image.width());
+        frame.bytes.append(reinterpret_cast<const char*>(image.constScanLine(row)), image.width());
     return frame;
 }
 
-void BM_FrameDecoder(benchmark::State &state, Scene scene)
+void BM_FrameDecoder(benchmark::State& state, Scene scene)
 {
     const Frame frame = frameOf(scene);
     FrameDecoder decoder(FrameDecoder::Mode::Video, FrameDecoder::Backend::Zbar);
@@ -65,7 +64,7 @@ void BM_FrameDecoder(benchmark::State &state, Scene scene)
     benchmark::DoNotOptimize(symbols);
 }
 
-void BM_ZbarDirect(benchmark::State &state, Scene scene)
+void BM_ZbarDirect(benchmark::State& state, Scene scene)
 {
     const Frame frame = frameOf(scene);
     zbar::ImageScanner scanner;
@@ -87,7 +86,7 @@ void BM_ZbarDirect(benchmark::State &state, Scene scene)
     benchmark::DoNotOptimize(symbols);
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK_CAPTURE(BM_FrameDecoder, Noise, Scene::Noise)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ZbarDirect, Noise, Scene::Noise)->Unit(benchmark::kMillisecond);

@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     server.Get("/hello", [](const httplib::Request&, httplib::Response& response) {
         response.set_content("hello, world\n", "text/plain");
     });
-    const int port = wanted > 0 ? (server.bind_to_port("127.0.0.1", wanted) ? wanted : -1)
-                                : server.bind_to_any_port("127.0.0.1");
+    const int port
+        = wanted > 0 ? (server.bind_to_port("127.0.0.1", wanted) ? wanted : -1) : server.bind_to_any_port("127.0.0.1");
     if (port <= 0) {
         std::cerr << "hello_httplib: cannot listen on 127.0.0.1:" << wanted << "\n";
         return 1;

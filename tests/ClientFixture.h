@@ -3,12 +3,12 @@
 // signed in with a fresh root of tabs for every case; plus small readings of what is on screen.
 
 #include "ActionSheet.h"
-#include "Animation.h"
 #include "AlertView.h"
+#include "Animation.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
-#include "RedemptionGate.h"
 #include "NavigationController.h"
+#include "RedemptionGate.h"
 #include "RedemptionJournal.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
@@ -54,8 +54,7 @@ inline bool waitAlert(int tag)
 // 0.35 s keep their real length.
 constexpr double kAnimationTimeScale = 0.2;
 
-class ClientFixture
-{
+class ClientFixture {
 protected:
     std::unique_ptr<SimFixture> sim;
     QJsonObject demoShop;
@@ -107,10 +106,12 @@ protected:
         harness::waitFor([] { return !KVWAReminderClass::isTextNoticeShown(); });
         sim.reset();
         // A redemption still under way would refuse the next case's inputs: let it end.
-        harness::waitFor([] {
-            harness::dismissAllAlerts();
-            return !RedemptionGate::isBusy();
-        }, 5000);
+        harness::waitFor(
+            [] {
+                harness::dismissAllAlerts();
+                return !RedemptionGate::isBusy();
+            },
+            5000);
         tooles::removeHUD(0);
     }
 
@@ -138,10 +139,10 @@ protected:
 
     // The screen of type Screen on top of `stack` once it is there and its slide has ended;
     // null if it does not come.
-    template <class Screen>
-    static Screen* topScreen(uikit::NavigationController* stack)
+    template <class Screen> static Screen* topScreen(uikit::NavigationController* stack)
     {
-        harness::waitFor([&] { return qobject_cast<Screen*>(stack->topViewController()) && !stack->isTransitioning(); });
+        harness::waitFor(
+            [&] { return qobject_cast<Screen*>(stack->topViewController()) && !stack->isTransitioning(); });
         settle();
         return qobject_cast<Screen*>(stack->topViewController());
     }
@@ -154,4 +155,4 @@ protected:
     }
 };
 
-} // namespace shelltest
+}   // namespace shelltest

@@ -29,4 +29,4 @@ inline bool readCodePicture(TwoDimensionalViewController* scan, const QString& p
     return read.wait(5000) || !read.isEmpty();
 }
 
-} // namespace shelltest
+}   // namespace shelltest

@@ -15,8 +15,7 @@ namespace frames {
 
 using PixelFormat = QVideoFrameFormat::PixelFormat;
 
-struct Yuv
-{
+struct Yuv {
     int y = 0;
     int u = 128;
     int v = 128;
@@ -25,8 +24,7 @@ using YuvAt = std::function<Yuv(int x, int y)>;
 using RgbAt = std::function<QRgb(int x, int y)>;
 
 // Bytes per row and rows of each plane.
-struct PlaneShape
-{
+struct PlaneShape {
     qsizetype rowBytes;
     int rows;
 };
@@ -57,14 +55,13 @@ inline QList<PlaneShape> planeShapes(PixelFormat format, int w, int h)
         return {{2 * w, h}, {4 * hw, hh}};
     case F::Format_YUV420P10:
         return {{2 * w, h}, {2 * hw, hh}, {2 * hw, hh}};
-    default: // AYUV and the 32-bit RGB formats
+    default:   // AYUV and the 32-bit RGB formats
         return {{4 * w, h}};
     }
 }
 
 // Memory offsets of red, green and blue in the 32-bit RGB formats; {-1} for other formats.
-struct RgbOffsets
-{
+struct RgbOffsets {
     int red = -1, green = -1, blue = -1, alpha = -1;
 };
 
@@ -94,7 +91,7 @@ inline bool isRgb(PixelFormat format)
     return rgbOffsets(format).red >= 0;
 }
 
-inline void put16(uchar *at, int value)
+inline void put16(uchar* at, int value)
 {
     at[0] = uchar(value & 0xFF);
     at[1] = uchar(value >> 8);
@@ -103,8 +100,8 @@ inline void put16(uchar *at, int value)
 // Writes one frame into `bits`/`strides` (one entry per plane of planeShapes()). YUV formats
 // take their samples from `yuv`, RGB formats their colours from `rgb`. Bytes past a row's end are
 // not touched. 16-bit samples carry junk in the bits below the 8 that matter.
-inline void write(PixelFormat format, int w, int h, uchar *const *bits, const int *strides, const YuvAt &yuv,
-                  const RgbAt &rgb)
+inline void write(PixelFormat format, int w, int h, uchar* const* bits, const int* strides, const YuvAt& yuv,
+                  const RgbAt& rgb)
 {
     using F = QVideoFrameFormat;
     auto row = [&](int plane, int y) { return bits[plane] + qsizetype(y) * strides[plane]; };
@@ -115,7 +112,7 @@ inline void write(PixelFormat format, int w, int h, uchar *const *bits, const in
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const QRgb c = rgb(x, y);
-                uchar *p = row(0, y) + 4 * x;
+                uchar* p = row(0, y) + 4 * x;
                 p[rgbAt.red] = uchar(qRed(c));
                 p[rgbAt.green] = uchar(qGreen(c));
                 p[rgbAt.blue] = uchar(qBlue(c));
@@ -140,11 +137,11 @@ inline void write(PixelFormat format, int w, int h, uchar *const *bits, const in
             for (int cx = 0; cx < hw; ++cx) {
                 const Yuv c = yuv(2 * cx, full ? cy : 2 * cy);
                 if (format == F::Format_NV12 || format == F::Format_NV21) {
-                    uchar *p = row(1, cy) + 2 * cx;
+                    uchar* p = row(1, cy) + 2 * cx;
                     p[0] = uchar(format == F::Format_NV12 ? c.u : c.v);
                     p[1] = uchar(format == F::Format_NV12 ? c.v : c.u);
                 } else {
-                    const bool swapped = format == F::Format_YV12; // V plane before U
+                    const bool swapped = format == F::Format_YV12;   // V plane before U
                     row(swapped ? 2 : 1, cy)[cx] = uchar(c.u);
                     row(swapped ? 1 : 2, cy)[cx] = uchar(c.v);
                 }
@@ -157,7 +154,7 @@ inline void write(PixelFormat format, int w, int h, uchar *const *bits, const in
             for (int cx = 0; cx < hw; ++cx) {
                 const Yuv a = yuv(2 * cx, y);
                 const Yuv b = yuv(qMin(2 * cx + 1, w - 1), y);
-                uchar *p = row(0, y) + 4 * cx;
+                uchar* p = row(0, y) + 4 * cx;
                 if (format == F::Format_YUYV) {
                     p[0] = uchar(a.y), p[1] = uchar(a.u), p[2] = uchar(b.y), p[3] = uchar(a.v);
                 } else {
@@ -169,7 +166,7 @@ inline void write(PixelFormat format, int w, int h, uchar *const *bits, const in
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const Yuv c = yuv(x, y);
-                uchar *p = row(0, y) + 4 * x;
+                uchar* p = row(0, y) + 4 * x;
                 p[0] = 0xFF, p[1] = uchar(c.y), p[2] = uchar(c.u), p[3] = uchar(c.v);
             }
         return;
@@ -205,29 +202,28 @@ inline void write(PixelFormat format, int w, int h, uchar *const *bits, const in
 
 // A frame in plain memory: each plane's rows `padding` bytes longer than they need to be, the
 // padding filled with 0xEE so a reader that strays into it shows.
-struct RawFrame
-{
+struct RawFrame {
     QList<QByteArray> planes;
     QList<int> strides;
 };
 
-inline RawFrame raw(PixelFormat format, int w, int h, int padding, const YuvAt &yuv, const RgbAt &rgb)
+inline RawFrame raw(PixelFormat format, int w, int h, int padding, const YuvAt& yuv, const RgbAt& rgb)
 {
     RawFrame frame;
-    for (const PlaneShape &shape : planeShapes(format, w, h)) {
+    for (const PlaneShape& shape : planeShapes(format, w, h)) {
         const int stride = int(shape.rowBytes) + padding;
         frame.planes.append(QByteArray(qsizetype(stride) * shape.rows, char(0xEE)));
         frame.strides.append(stride);
     }
-    QList<uchar *> bits;
-    for (QByteArray &plane : frame.planes)
-        bits.append(reinterpret_cast<uchar *>(plane.data()));
+    QList<uchar*> bits;
+    for (QByteArray& plane : frame.planes)
+        bits.append(reinterpret_cast<uchar*>(plane.data()));
     write(format, w, h, bits.data(), frame.strides.data(), yuv, rgb);
     return frame;
 }
 
 // The same through Qt's own frame memory (Qt chooses the strides).
-inline QVideoFrame video(PixelFormat format, int w, int h, const YuvAt &yuv, const RgbAt &rgb,
+inline QVideoFrame video(PixelFormat format, int w, int h, const YuvAt& yuv, const RgbAt& rgb,
                          QVideoFrameFormat::ColorRange range = QVideoFrameFormat::ColorRange_Unknown)
 {
     QVideoFrameFormat surface(QSize(w, h), format);
@@ -235,7 +231,7 @@ inline QVideoFrame video(PixelFormat format, int w, int h, const YuvAt &yuv, con
     QVideoFrame frame(surface);
     if (!frame.map(QVideoFrame::WriteOnly))
         return {};
-    uchar *bits[4] = {};
+    uchar* bits[4] = {};
     int strides[4] = {};
     const QList<PlaneShape> shapes = planeShapes(format, w, h);
     if (frame.planeCount() < shapes.size() || frame.planeCount() > 4) {
@@ -260,4 +256,4 @@ inline QVideoFrame video(PixelFormat format, int w, int h, const YuvAt &yuv, con
     return frame;
 }
 
-} // namespace frames
+}   // namespace frames

@@ -5,10 +5,10 @@
 #include "Button.h"
 #include "DataModel.h"
 #include "KorvaneResources.h"
-#include "SimFixture.h"
-#include "TableView.h"
 #include "LoginViewController.h"
 #include "NavigationController.h"
+#include "SimFixture.h"
+#include "TableView.h"
 #include "UiHarness.h"
 #include "Window.h"
 
@@ -124,4 +124,4 @@ inline bool tapRow(uikit::TableView* table, const uikit::IndexPath& indexPath)
     return true;
 }
 
-} // namespace shelltest
+}   // namespace shelltest

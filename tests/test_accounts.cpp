@@ -1,7 +1,6 @@
 // The settings tab and the screens it opens, driven through their controls against the simulator
 // with the real root of tabs: password change, sign-out, feedback, the about page and the shop's
 // QR code. What is sent, what is stored, what the merchant sees, and what the next start does.
-#include "WireCheck.h"
 #include "AboutViewController.h"
 #include "AppDelegate.h"
 #include "Application.h"
@@ -21,9 +20,10 @@
 #include "ShellTestHelpers.h"
 #include "TwoDimensionalImageViewController.h"
 #include "UserDefaults.h"
-#include "tooles.h"
+#include "WireCheck.h"
 #include "sim/Server.h"
 #include "sim/Store.h"
+#include "tooles.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -82,10 +82,9 @@ bool wholeCharacters(const QString& text)
 
 const QString kGrin = QString::fromUtf8("\xF0\x9F\x98\x80");   // 😀, two UTF-16 units
 
-} // namespace
+}   // namespace
 
-class TestAccounts : public QObject
-{
+class TestAccounts : public QObject {
     Q_OBJECT
 
 private:
@@ -101,8 +100,7 @@ private:
 
     SetUpViewController* settings() const { return root ? root->SetUpVC.data() : nullptr; }
     uikit::NavigationController* settingsStack() const { return settings()->navigationController(); }
-    template <typename Screen>
-    Screen* topScreen() const
+    template <typename Screen> Screen* topScreen() const
     {
         return qobject_cast<Screen*>(settingsStack()->topViewController());
     }
@@ -129,7 +127,7 @@ private:
         typeInto(login->usernameTF, account());
         typeInto(login->passwordTF, password());
         if (automatic)
-            QTest::mouseClick(login->AutomaticLogin, Qt::LeftButton);      // ticks both
+            QTest::mouseClick(login->AutomaticLogin, Qt::LeftButton);   // ticks both
         else if (remember)
             QTest::mouseClick(login->RememberPassword, Qt::LeftButton);
         if (login->RememberPassword->isSelected() != (remember || automatic)
@@ -146,21 +144,17 @@ private:
     bool openSettingsTab()
     {
         QTest::mouseClick(root->tabBar(), Qt::LeftButton, {}, root->tabBar()->itemRect(4).center());
-        const bool shown =
-            harness::waitFor([&] { return root->selectedIndex() == 4 && settings() && settings()->isVisible(); });
+        const bool shown
+            = harness::waitFor([&] { return root->selectedIndex() == 4 && settings() && settings()->isVisible(); });
         settle();
         return shown;
     }
 
     // Signed in (password remembered) and on the settings tab.
-    bool signInToSettings()
-    {
-        return signInByHand(true, false) && openSettingsTab();
-    }
+    bool signInToSettings() { return signInByHand(true, false) && openSettingsTab(); }
 
     // Taps a settings row and waits for the screen it pushes.
-    template <typename Screen>
-    Screen* open(int section, int row)
+    template <typename Screen> Screen* open(int section, int row)
     {
         if (!tapRow(settings()->tableView, {section, row}))
             return nullptr;
@@ -168,10 +162,7 @@ private:
         return topScreen<Screen>();
     }
 
-    void pressKey(int key)
-    {
-        QTest::keyClick(window()->windowHandle(), Qt::Key(key));
-    }
+    void pressKey(int key) { QTest::keyClick(window()->windowHandle(), Qt::Key(key)); }
 
     // Letters typed at the window, as the window system hands them to whoever has the focus.
     void typeKeys(const char* letters)
@@ -294,7 +285,10 @@ private slots:
         QTest::addColumn<bool>("byKeyboard");
         QTest::addColumn<QString>("title");
 
-        const struct { int section, row; const char* title; } rows[] = {
+        const struct {
+            int section, row;
+            const char* title;
+        } rows[] = {
             {0, 0, "商家二维码"}, {0, 1, "核销记录"}, {1, 0, "意见反馈"}, {1, 1, "关 于"}, {2, 0, "重置密码"},
         };
         for (bool keyboard : {false, true})
@@ -328,7 +322,7 @@ private slots:
         auto* screen = qobject_cast<BasicViewController*>(settingsStack()->topViewController());
         QVERIFY(screen);
         QCOMPARE(screen->Nav_title->text(), title);
-        QVERIFY(screen->leftBarButton());                 // the back button
+        QVERIFY(screen->leftBarButton());   // the back button
         QVERIFY(!screen->NavBackBtn_is_show);
         QVERIFY(root->isTabBarHidden());
         QVERIFY(!table->indexPathForSelectedRow().isValid());
@@ -336,9 +330,8 @@ private slots:
 
         // Escape goes back, and the list has the keys again.
         pressKey(Qt::Key_Escape);
-        QVERIFY(harness::waitFor([&] {
-            return settingsStack()->viewControllers().size() == 1 && !settingsStack()->isTransitioning();
-        }));
+        QVERIFY(harness::waitFor(
+            [&] { return settingsStack()->viewControllers().size() == 1 && !settingsStack()->isTransitioning(); }));
         QVERIFY(!root->isTabBarHidden());
         if (byKeyboard)
             QVERIFY(table->hasFocus());
@@ -355,13 +348,27 @@ private slots:
 
         const QString empty = QStringLiteral("请输入内容");
         const QString differ = QStringLiteral("两次输入的密码不同");
-        QTest::newRow("all empty") << "" << "" << "" << empty;
-        QTest::newRow("old empty") << "" << "654321" << "654321" << empty;
-        QTest::newRow("new empty") << "123456" << "" << "654321" << empty;
-        QTest::newRow("repetition empty") << "123456" << "654321" << "" << empty;
-        QTest::newRow("repetition one longer") << "123456" << "654321" << "6543210" << differ;
-        QTest::newRow("repetition differs in case") << "123456" << "abcdef" << "ABCDEF" << differ;
-        QTest::newRow("repetition with a trailing blank") << "123456" << "654321" << "654321 " << differ;
+        QTest::newRow("all empty") << ""
+                                   << ""
+                                   << "" << empty;
+        QTest::newRow("old empty") << ""
+                                   << "654321"
+                                   << "654321" << empty;
+        QTest::newRow("new empty") << "123456"
+                                   << ""
+                                   << "654321" << empty;
+        QTest::newRow("repetition empty") << "123456"
+                                          << "654321"
+                                          << "" << empty;
+        QTest::newRow("repetition one longer") << "123456"
+                                               << "654321"
+                                               << "6543210" << differ;
+        QTest::newRow("repetition differs in case") << "123456"
+                                                    << "abcdef"
+                                                    << "ABCDEF" << differ;
+        QTest::newRow("repetition with a trailing blank") << "123456"
+                                                          << "654321"
+                                                          << "654321 " << differ;
     }
 
     void changePasswordChecksInput()
@@ -418,11 +425,13 @@ private slots:
         } else {
             // Enter in an earlier field only moves on; in the last one it sends the form.
             screen->oldpasswordTF->setFocus();
-            QTest::keyClick(screen->oldpasswordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QTest::keyClick(screen->oldpasswordTF, Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
             QCOMPARE(QApplication::focusWidget(), screen->newpasswordTF);
             QVERIFY(formsSentTo(kChangePath).isEmpty());
             screen->entpasswordTF->setFocus();
-            QTest::keyClick(screen->entpasswordTF, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QTest::keyClick(screen->entpasswordTF, Qt::Key(key),
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         }
         QVERIFY(harness::waitFor([] { return harness::alertMessage() == QStringLiteral("密码修改成功"); }));
         QVERIFY(harness::waitFor([&] { return hudGone(); }));
@@ -438,9 +447,8 @@ private slots:
 
         // "确定" goes back to the settings; the merchant stays signed in.
         harness::pressAlertButton(0);
-        QVERIFY(harness::waitFor([&] {
-            return settingsStack()->topViewController() == settings() && !settingsStack()->isTransitioning();
-        }));
+        QVERIFY(harness::waitFor(
+            [&] { return settingsStack()->topViewController() == settings() && !settingsStack()->isTransitioning(); }));
         QVERIFY(DataModel::shareDataSource()->userIsLogin());
 
         // What a restart finds on disk: the new password, whatever the remember box said.
@@ -630,7 +638,7 @@ private slots:
 
     void feedbackLimit_data()
     {
-        QTest::addColumn<QString>("typed");    // already in the view
+        QTest::addColumn<QString>("typed");   // already in the view
         QTest::addColumn<QString>("pasted");
         QTest::addColumn<QString>("kept");
 
@@ -643,13 +651,13 @@ private slots:
         QTest::newRow("exactly 140 stay") << QString() << twoHundred.left(140) << twoHundred.left(140);
         QTest::newRow("an emoji across the limit goes whole")
             << QString() << a139 + kGrin + QStringLiteral("bbb") << a139;
-        QTest::newRow("an emoji just inside the limit stays") << QString() << a138 + kGrin + QStringLiteral("bbb")
-                                                              << a138 + kGrin;
+        QTest::newRow("an emoji just inside the limit stays")
+            << QString() << a138 + kGrin + QStringLiteral("bbb") << a138 + kGrin;
         QTest::newRow("an emoji pasted at 139") << a139 << kGrin << a139;
-        QTest::newRow("text added to a full view") << twoHundred.left(140) << QStringLiteral("x")
-                                                   << twoHundred.left(140);
-        QTest::newRow("line breaks count one each") << QString() << QString(70, QLatin1Char('\n')) + a139
-                                                    << QString(70, QLatin1Char('\n')) + a139.left(70);
+        QTest::newRow("text added to a full view")
+            << twoHundred.left(140) << QStringLiteral("x") << twoHundred.left(140);
+        QTest::newRow("line breaks count one each")
+            << QString() << QString(70, QLatin1Char('\n')) + a139 << QString(70, QLatin1Char('\n')) + a139.left(70);
     }
 
     void feedbackLimit()
@@ -738,9 +746,8 @@ private slots:
         QCOMPARE(storedSuggestion(), text);
 
         harness::pressAlertButton(0);
-        QVERIFY(harness::waitFor([&] {
-            return settingsStack()->topViewController() == settings() && !settingsStack()->isTransitioning();
-        }));
+        QVERIFY(harness::waitFor(
+            [&] { return settingsStack()->topViewController() == settings() && !settingsStack()->isTransitioning(); }));
     }
 
     void feedbackRefusedKeepsTheText()
@@ -898,12 +905,14 @@ private slots:
         // 81 % of the picture, which fills the view): no pixel of the car within the text's row.
         const QImage page = screen->backgroundImageView->grab().toImage();
         const QRect version = screen->versionLabel->geometry();
-        const int textWidth = QFontMetrics(screen->versionLabel->font()).horizontalAdvance(screen->versionLabel->text());
+        const int textWidth
+            = QFontMetrics(screen->versionLabel->font()).horizontalAdvance(screen->versionLabel->text());
         const QRect ink(version.center().x() - textWidth / 2 - 4, version.top(), textWidth + 8, version.height() + 8);
         const QRgb paper = page.pixel(4, ink.center().y());
         for (int y = ink.top(); y <= ink.bottom(); ++y)
             for (int x = ink.left(); x <= ink.right(); ++x)
-                QVERIFY2(qAbs(qBlue(page.pixel(x, y)) - qBlue(paper)) < 12 && qAbs(qRed(page.pixel(x, y)) - qRed(paper)) < 12,
+                QVERIFY2(qAbs(qBlue(page.pixel(x, y)) - qBlue(paper)) < 12
+                             && qAbs(qRed(page.pixel(x, y)) - qRed(paper)) < 12,
                          qPrintable(QStringLiteral("the car reaches the version at %1,%2").arg(x).arg(y)));
         harness::screenshot(window(), screenshotPath(QStringLiteral("accounts-about.png")));
     }

@@ -26,8 +26,9 @@ namespace {
 const QStringList kOrderEntries{"全部订单", "待预约确认", "待服务", "预约拒绝", "完成订单", "已取消"};
 
 // Remembers each answer and whether the sheet had left the screen by the time it came.
-class Recorder : public QObject, public uikit::ActionSheetDelegate
-{
+class Recorder
+    : public QObject
+    , public uikit::ActionSheetDelegate {
 public:
     void actionSheetClickedButtonAtIndex(ActionSheet* sheet, int buttonIndex) override
     {
@@ -43,12 +44,11 @@ public:
 
 enum class Host { View, TabBarController, TabBar, NoTabBar };
 
-} // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(Host)
 
-class TestActionSheet : public QObject
-{
+class TestActionSheet : public QObject {
     Q_OBJECT
 
 private slots:
@@ -113,7 +113,8 @@ void TestActionSheet::cleanup()
     QVERIFY(ActionSheet::visibleSheets().isEmpty());
 }
 
-QPointer<ActionSheet> TestActionSheet::showSheet(const QStringList& entries, const QString& cancel, const QString& title)
+QPointer<ActionSheet> TestActionSheet::showSheet(const QStringList& entries, const QString& cancel,
+                                                 const QString& title)
 {
     QPointer<ActionSheet> sheet = new ActionSheet(title, m_delegate.get(), cancel, entries);
     sheet->showInView(m_window.get());
@@ -176,7 +177,8 @@ void TestActionSheet::entries_data()
     QTest::newRow("with a title") << "选择日期" << QStringList{"全部", "今天"} << "取消"
                                   << QStringList{"全部", "今天", "取消"} << 2;
     QTest::newRow("cancel alone") << QString() << QStringList{} << "取消" << QStringList{"取消"} << 0;
-    QTest::newRow("no cancel entry") << QString() << QStringList{"甲", "乙"} << QString() << QStringList{"甲", "乙"} << -1;
+    QTest::newRow("no cancel entry") << QString() << QStringList{"甲", "乙"} << QString() << QStringList{"甲", "乙"}
+                                     << -1;
 }
 
 void TestActionSheet::entries()
@@ -203,7 +205,7 @@ void TestActionSheet::entries()
         QVERIFY2(m_window->rect().contains(r), qPrintable(buttons.at(i)));
         if (i > 0)
             QVERIFY(r.top() >= sheet->buttonAtIndex(i - 1)->mapTo(m_window.get(), QPoint(0, 0)).y()
-                                   + sheet->buttonAtIndex(i - 1)->height());
+                        + sheet->buttonAtIndex(i - 1)->height());
     }
 }
 
@@ -384,8 +386,10 @@ void TestActionSheet::backdropTap()
     else if (where == QLatin1String("side"))
         at = QPoint(2, centreInWindow(first).y());
     else
-        at = QPoint(m_window->width() / 2, (last->mapTo(m_window.get(), QPoint(0, last->height())).y()
-                                             + cancel->mapTo(m_window.get(), QPoint()).y()) / 2);
+        at = QPoint(
+            m_window->width() / 2,
+            (last->mapTo(m_window.get(), QPoint(0, last->height())).y() + cancel->mapTo(m_window.get(), QPoint()).y())
+                / 2);
     tapWindowAt(at);
     QCOMPARE(m_delegate->answers, answers);
     QCOMPARE(ActionSheet::visibleSheets().size(), answers.isEmpty() ? 1 : 0);
@@ -547,7 +551,8 @@ void TestActionSheet::screenshot()
     QVERIFY(harness::waitFor([&] { return !sheet->isSliding(); }));
     harness::spin(300);   // the backdrop's fade
 
-    const QString path = harness::screenshot(m_window.get(), harness::screenshotPath(QStringLiteral("actionsheet.png")));
+    const QString path
+        = harness::screenshot(m_window.get(), harness::screenshotPath(QStringLiteral("actionsheet.png")));
     const QImage shot(path);
     QVERIFY(!shot.isNull());
     const qreal dpr = shot.devicePixelRatio();

@@ -26,8 +26,9 @@ using uikit::AlertView;
 namespace {
 
 // What the delegate heard: the index and what the field held at that moment.
-class Recorder : public QObject, public uikit::AlertViewDelegate
-{
+class Recorder
+    : public QObject
+    , public uikit::AlertViewDelegate {
 public:
     void alertViewClickedButtonAtIndex(AlertView* alert, int index) override
     {
@@ -41,20 +42,18 @@ public:
 
 enum class Kind { Alert, Sheet, Box };
 
-struct AlertForm
-{
+struct AlertForm {
     QStringList buttons;
     int cancelIndex = -1;   // -1: as built
     bool textField = false;
 };
 
-} // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(Kind)
 Q_DECLARE_METATYPE(AlertForm)
 
-class TestAlertKeys : public QObject
-{
+class TestAlertKeys : public QObject {
     Q_OBJECT
 
 private slots:

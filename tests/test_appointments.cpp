@@ -24,10 +24,11 @@ namespace {
 const QString kListPath = QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder");
 const QString kSeeded = QStringLiteral("880000000000106");   // the demo shop's waiting appointment
 
-} // namespace
+}   // namespace
 
-class TestAppointments : public QObject, protected ClientFixture
-{
+class TestAppointments
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
@@ -78,8 +79,8 @@ private:
 
     QString addAppointment(const QString& user)
     {
-        const QJsonObject reply = sim->addOrder({{"shopId", demoShop.value(QStringLiteral("userId"))},
-                                                 {"userName", user}, {"serviceCode", "3000"}});
+        const QJsonObject reply = sim->addOrder(
+            {{"shopId", demoShop.value(QStringLiteral("userId"))}, {"userName", user}, {"serviceCode", "3000"}});
         return reply.value(QStringLiteral("orderId")).toString();
     }
 
@@ -100,7 +101,8 @@ private:
         auto* settings = window->findChild<uikit::TableView*>(QStringLiteral("settingsList"));
         QVERIFY(settings);
         QVERIFY(tapRow(settings, {2, 1}));
-        QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == SetUpViewController::kLogoutAlertTag; }));
+        QVERIFY(harness::waitFor(
+            [] { return harness::topAlert() && harness::topAlert()->tag() == SetUpViewController::kLogoutAlertTag; }));
         QVERIFY(harness::pressAlertButton(1));
         QVERIFY(!DataModel::shareDataSource()->userIsLogin());
     }
@@ -194,8 +196,10 @@ private slots:
     {
         QJsonArray orders;
         for (int i = 0; i < 10; ++i)
-            orders.append(QJsonObject{{"id", QString::number(900 + i)}, {"orderId", QStringLiteral("99000000000%1").arg(i)},
-                                      {"userName", "155****0000"}, {"activityName", "洗车(小车)"},
+            orders.append(QJsonObject{{"id", QString::number(900 + i)},
+                                      {"orderId", QStringLiteral("99000000000%1").arg(i)},
+                                      {"userName", "155****0000"},
+                                      {"activityName", "洗车(小车)"},
                                       {"orderStatus", i == 9 ? 3 : 2}});
         const QJsonObject page{{"resultCode", "SUCCESS"}, {"resultDesc", "查询成功"}, {"orders", orders}};
         sim->injectFault(kListPath, 200, QStringLiteral("text/plain"), QJsonDocument(page).toJson(), 0, -1);

@@ -1,5 +1,4 @@
 // Every platform operation as the simulator receives it: endpoint, keys, values, digest word.
-#include "WireCheck.h"
 #include "DataModel.h"
 #include "Request.h"
 #include "ServerConfig.h"
@@ -7,6 +6,7 @@
 #include "UiHarness.h"
 #include "UserDefaults.h"
 #include "Window.h"
+#include "WireCheck.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -21,10 +21,9 @@ Q_DECLARE_METATYPE(Call)
 
 namespace {
 
-} // namespace
+}   // namespace
 
-class TestCatalogue : public QObject
-{
+class TestCatalogue : public QObject {
     Q_OBJECT
 
     std::unique_ptr<SimFixture> sim;
@@ -43,7 +42,12 @@ private slots:
         ServerConfig::setServerRoot(sim->root());
         const QJsonObject demo = sim->demo();
         codes = demo.value(QStringLiteral("codes")).toObject();
-        shopId = demo.value(QStringLiteral("shops")).toArray().first().toObject().value(QStringLiteral("userId")).toString();
+        shopId = demo.value(QStringLiteral("shops"))
+                     .toArray()
+                     .first()
+                     .toObject()
+                     .value(QStringLiteral("userId"))
+                     .toString();
         QVERIFY(!shopId.isEmpty());
         DataModel::shareDataSource()->setUserId(shopId);
         auto& d = uikit::UserDefaults::standardUserDefaults();
@@ -76,52 +80,63 @@ private slots:
         const QString platform = QStringLiteral("/KorvaneAutoPlatform/");
         const QString gj = QStringLiteral("/KorvaneAutoPlatform/gj!");
 
-        QTest::newRow("automatic login")
-            << Call([](Request& r, auto ok, auto fail) { r.post_httpActiveUserLoginStateAndSuccess(ok, fail); })
-            << client + "businessUserLogin"
-            << QVariantMap{{"service", "businessUserLogin"}, {"businessUserName", "demo"}, {"businessPassword", md5Password}}
-            << "businessUserLogin";
-        QTest::newRow("login")
-            << Call([](Request& r, auto ok, auto fail) { r.post_httpUserLoginWithAccountNum("demo", "123456", ok, fail); })
-            << client + "businessUserLogin"
-            << QVariantMap{{"service", "businessUserLogin"}, {"businessUserName", "demo"}, {"businessPassword", md5Password}}
-            << "businessUserLogin";
-        QTest::newRow("order list")
-            << Call([](Request& r, auto ok, auto fail) { r.post_httpGetUserOrderWithOrderType("5", "", "1", ok, fail); })
-            << client + "businessQueryOrder"
-            << QVariantMap{{"service", "businessQueryOrder"}, {"shopId", s}, {"orderType", "5"}, {"querydate", ""},
-                           {"page", "1"}, {"pageSize", "10"}}
-            << "businessQueryOrder";
-        QTest::newRow("change password")
-            << Call([](Request& r, auto ok, auto fail) { r.post_httpChangePasswordWithOldPassword("not-the-password", "654321", ok, fail); })
-            << client + "changePassword"
-            << QVariantMap{{"service", "changePassword"}, {"shopId", s}, {"password", wire::md5("not-the-password")},
-                           {"newPassword", wire::md5("654321")}}
-            << "changePassword";
-        QTest::newRow("find password")
-            << Call([](Request& r, auto ok, auto fail) { r.post_httpFindPasswordWithAccountNum("demo", "13800000000", ok, fail); })
-            << QStringLiteral("/KorvaneAutoPlatform/enterprise!getPasswsord")
-            << QVariantMap{{"service", "getPasswsord"}, {"userName", "demo"}, {"mobile", "13800000000"}}
-            << "getPasswsord";
-        QTest::newRow("account query")
-            << Call([account](Request& r, auto ok, auto fail) {
-                   r.post_httpUserAccountQueryWithOrderId(account, ServerConfig::gjBase(), "accountQuery", ok, fail);
-               })
-            << gj + "accountQuery" << QVariantMap{{"userName", account}, {"service", "accountQuery"}}
-            << "accountQuery";
+        QTest::newRow("automatic login") << Call([](Request& r, auto ok, auto fail) {
+            r.post_httpActiveUserLoginStateAndSuccess(ok, fail);
+        }) << client + "businessUserLogin"
+                                         << QVariantMap{{"service", "businessUserLogin"},
+                                                        {"businessUserName", "demo"},
+                                                        {"businessPassword", md5Password}}
+                                         << "businessUserLogin";
+        QTest::newRow("login") << Call([](Request& r, auto ok, auto fail) {
+            r.post_httpUserLoginWithAccountNum("demo", "123456", ok, fail);
+        }) << client + "businessUserLogin"
+                               << QVariantMap{{"service", "businessUserLogin"},
+                                              {"businessUserName", "demo"},
+                                              {"businessPassword", md5Password}}
+                               << "businessUserLogin";
+        QTest::newRow("order list") << Call([](Request& r, auto ok, auto fail) {
+            r.post_httpGetUserOrderWithOrderType("5", "", "1", ok, fail);
+        }) << client + "businessQueryOrder"
+                                    << QVariantMap{{"service", "businessQueryOrder"},
+                                                   {"shopId", s},
+                                                   {"orderType", "5"},
+                                                   {"querydate", ""},
+                                                   {"page", "1"},
+                                                   {"pageSize", "10"}}
+                                    << "businessQueryOrder";
+        QTest::newRow("change password") << Call([](Request& r, auto ok, auto fail) {
+            r.post_httpChangePasswordWithOldPassword("not-the-password", "654321", ok, fail);
+        }) << client + "changePassword"
+                                         << QVariantMap{{"service", "changePassword"},
+                                                        {"shopId", s},
+                                                        {"password", wire::md5("not-the-password")},
+                                                        {"newPassword", wire::md5("654321")}}
+                                         << "changePassword";
+        QTest::newRow("find password") << Call([](Request& r, auto ok, auto fail) {
+            r.post_httpFindPasswordWithAccountNum("demo", "13800000000", ok, fail);
+        }) << QStringLiteral("/KorvaneAutoPlatform/enterprise!getPasswsord")
+                                       << QVariantMap{{"service", "getPasswsord"},
+                                                      {"userName", "demo"},
+                                                      {"mobile", "13800000000"}}
+                                       << "getPasswsord";
+        QTest::newRow("account query") << Call([account](Request& r, auto ok, auto fail) {
+            r.post_httpUserAccountQueryWithOrderId(account, ServerConfig::gjBase(), "accountQuery", ok, fail);
+        }) << gj + "accountQuery" << QVariantMap{{"userName", account}, {"service", "accountQuery"}}
+                                       << "accountQuery";
         QTest::newRow("account query signs over accountQuery whatever the word")
             << Call([account](Request& r, auto ok, auto fail) {
                    r.post_httpUserAccountQueryWithOrderId(account, ServerConfig::gjBase(), "otherWord", ok, fail);
                })
             << gj + "otherWord" << QVariantMap{{"userName", account}, {"service", "otherWord"}} << "accountQuery";
-        QTest::newRow("code lookup")
-            << Call([order](Request& r, auto ok, auto fail) {
-                   r.post_httpOrderDetailQueryWithOrderId(order, ServerConfig::clientBase(), "orderDetailQuery", ok, fail);
-               })
-            << client + "orderDetailQuery" << QVariantMap{{"orderId", order}, {"service", "orderDetailQuery"}}
-            << "orderDetailQuery";
+        QTest::newRow("code lookup") << Call([order](Request& r, auto ok, auto fail) {
+            r.post_httpOrderDetailQueryWithOrderId(order, ServerConfig::clientBase(), "orderDetailQuery", ok, fail);
+        }) << client + "orderDetailQuery"
+                                     << QVariantMap{{"orderId", order}, {"service", "orderDetailQuery"}}
+                                     << "orderDetailQuery";
         QTest::newRow("points account consume")
-            << Call([account](Request& r, auto ok, auto fail) { r.post_httpUserChooseSeriveTypeWithOrderId(account, "81", ok, fail); })
+            << Call([account](Request& r, auto ok, auto fail) {
+                   r.post_httpUserChooseSeriveTypeWithOrderId(account, "81", ok, fail);
+               })
             << gj + "useOrder"
             << QVariantMap{{"service", "useOrder"}, {"shopId", s}, {"activityID", "81"}, {"userName", account}}
             << "useOrder";
@@ -130,48 +145,64 @@ private slots:
             << client + "useOrder"
             << QVariantMap{{"service", "useOrder"}, {"shopId", s}, {"activityID", "81"}, {"orderId", order}}
             << "useOrder";
-        QTest::newRow("feedback")
-            << Call([](Request& r, auto ok, auto fail) { r.post_httpUserFeedbackWithSuggestion("洗得很干净", ok, fail); })
-            << client + "suggest" << QVariantMap{{"service", "suggest"}, {"shopId", s}, {"suggestion", "洗得很干净"}}
-            << "suggest";
-        QTest::newRow("order details")
-            << Call([order](Request& r, auto ok, auto fail) { r.post_httpGetUserCompletedOrderDetailWithOrderId(order, "17", ok, fail); })
-            << client + "orderDetailQuery"
-            << QVariantMap{{"service", "orderDetailQuery"}, {"orderId", order}, {"id", "17"}} << "orderDetailQuery";
-        QTest::newRow("appointment decision")
-            << Call([pending](Request& r, auto ok, auto fail) {
-                   r.post_httpUserOrderByConfirmedOrRefusedWithOrderNum(pending, "客满", "2", ok, fail);
-               })
-            << platform + "order!orderScheduleConfirmed"
-            << QVariantMap{{"service", "orderScheduleConfirmed"}, {"orderId", pending}, {"shopId", s}, {"op", "2"},
-                           {"remark", "客满"}}
-            << "orderScheduleConfirmed";
+        QTest::newRow("feedback") << Call([](Request& r, auto ok, auto fail) {
+            r.post_httpUserFeedbackWithSuggestion("洗得很干净", ok, fail);
+        }) << client + "suggest" << QVariantMap{{"service", "suggest"}, {"shopId", s}, {"suggestion", "洗得很干净"}}
+                                  << "suggest";
+        QTest::newRow("order details") << Call([order](Request& r, auto ok, auto fail) {
+            r.post_httpGetUserCompletedOrderDetailWithOrderId(order, "17", ok, fail);
+        }) << client + "orderDetailQuery"
+                                       << QVariantMap{{"service", "orderDetailQuery"}, {"orderId", order}, {"id", "17"}}
+                                       << "orderDetailQuery";
+        QTest::newRow("appointment decision") << Call([pending](Request& r, auto ok, auto fail) {
+            r.post_httpUserOrderByConfirmedOrRefusedWithOrderNum(pending, "客满", "2", ok, fail);
+        }) << platform + "order!orderScheduleConfirmed"
+                                              << QVariantMap{{"service", "orderScheduleConfirmed"},
+                                                             {"orderId", pending},
+                                                             {"shopId", s},
+                                                             {"op", "2"},
+                                                             {"remark", "客满"}}
+                                              << "orderScheduleConfirmed";
         QTest::newRow("activity list")
             << Call([](Request& r, auto ok, auto fail) { r.post_httpQueryActivityListAndSuccess(ok, fail); })
             << platform + "activity!activityListQuery"
             << QVariantMap{{"service", "activityListQuery"}, {"page", "1"}, {"pageSize", "50"}} << "activityListQuery";
-        QTest::newRow("settlement")
-            << Call([s](Request& r, auto ok, auto fail) {
-                   r.post_httpQueryShopSettlementWithshopId(s, "1", "12", "34", "20261201", "20261212", ok, fail);
-               })
-            << platform + "financial!queryAppShopSettlement"
-            << QVariantMap{{"service", "queryAppShopSettlement"}, {"shopId", s}, {"status", "5"}, {"setStatus", "1"},
-                           {"type", "12"}, {"code", "34"}, {"startTime", "20261201"}, {"endTime", "20261212"},
-                           {"page", "1"}, {"pageSize", "1"}}
-            << "queryAppShopSettlement";
-        QTest::newRow("source")
-            << Call([order](Request& r, auto ok, auto fail) { r.post_httpGetSourceWithOrderID(order, ok, fail); })
-            << client + "source" << QVariantMap{{"service", "source"}, {"orderId", order}} << "source";
-        QTest::newRow("coupon consume")
-            << Call([coupon, s](Request& r, auto ok, auto fail) { r.post_httpUseOrderWithOrderID(coupon, s, "", ok, fail); })
-            << gj + "useOrder"
-            << QVariantMap{{"service", "useOrder"}, {"shopId", s}, {"userName", ""}, {"orderId", coupon}} << "useOrder";
+        QTest::newRow("settlement") << Call([s](Request& r, auto ok, auto fail) {
+            r.post_httpQueryShopSettlementWithshopId(s, "1", "12", "34", "20261201", "20261212", ok, fail);
+        }) << platform + "financial!queryAppShopSettlement"
+                                    << QVariantMap{{"service", "queryAppShopSettlement"},
+                                                   {"shopId", s},
+                                                   {"status", "5"},
+                                                   {"setStatus", "1"},
+                                                   {"type", "12"},
+                                                   {"code", "34"},
+                                                   {"startTime", "20261201"},
+                                                   {"endTime", "20261212"},
+                                                   {"page", "1"},
+                                                   {"pageSize", "1"}}
+                                    << "queryAppShopSettlement";
+        QTest::newRow("source") << Call([order](Request& r, auto ok, auto fail) {
+            r.post_httpGetSourceWithOrderID(order, ok, fail);
+        }) << client + "source" << QVariantMap{{"service", "source"}, {"orderId", order}}
+                                << "source";
+        QTest::newRow("coupon consume") << Call([coupon, s](Request& r, auto ok, auto fail) {
+            r.post_httpUseOrderWithOrderID(coupon, s, "", ok, fail);
+        }) << gj + "useOrder"
+                                        << QVariantMap{{"service", "useOrder"},
+                                                       {"shopId", s},
+                                                       {"userName", ""},
+                                                       {"orderId", coupon}}
+                                        << "useOrder";
         QTest::newRow("customer services, signed over useOrder")
-            << Call([customer, s](Request& r, auto ok, auto fail) { r.post_httpQueryResourceTypeWithShopId(s, customer, ok, fail); })
+            << Call([customer, s](Request& r, auto ok, auto fail) {
+                   r.post_httpQueryResourceTypeWithShopId(s, customer, ok, fail);
+               })
             << platform + "activity!querySourceActivity"
             << QVariantMap{{"service", "querySourceActivity"}, {"shopId", s}, {"userName", customer}} << "useOrder";
         QTest::newRow("customer consume")
-            << Call([customer, s](Request& r, auto ok, auto fail) { r.post_httpNanChangConsumeWithShopId(s, customer, "81", ok, fail); })
+            << Call([customer, s](Request& r, auto ok, auto fail) {
+                   r.post_httpNanChangConsumeWithShopId(s, customer, "81", ok, fail);
+               })
             << platform + "nc!useOrder"
             << QVariantMap{{"service", "useOrder"}, {"shopId", s}, {"userName", customer}, {"activityId", "81"}}
             << "useOrder";
@@ -187,8 +218,9 @@ private slots:
         sim->clearRequests();
         bool answered = false;
         Request request;
-        call(request, [&](QNetworkReply*, const QJsonValue&) { answered = true; },
-             [&](QNetworkReply*, const RequestError&) { answered = true; });
+        call(
+            request, [&](QNetworkReply*, const QJsonValue&) { answered = true; },
+            [&](QNetworkReply*, const RequestError&) { answered = true; });
         QVERIFY(harness::waitFor([&] { return answered; }));
         harness::dismissAllAlerts();
 

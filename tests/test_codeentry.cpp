@@ -19,10 +19,11 @@ const QString kDetail = QStringLiteral("/KorvaneAutoPlatform/client!orderDetailQ
 const QString kSource = QStringLiteral("/KorvaneAutoPlatform/client!source");
 const QString kUseOrder = QStringLiteral("/KorvaneAutoPlatform/client!useOrder");
 const QString kScanQRCode = QStringLiteral("/KorvaneAutoPlatform/client!scanQRCode");
-} // namespace
+}   // namespace
 
-class TestCodeEntry : public QObject, protected ClientFixture
-{
+class TestCodeEntry
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
@@ -53,17 +54,28 @@ private slots:
     void kindsOfTypedText_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("outcome");   // "1011"/"1012": service selection; "confirm": tag 25; "check": order check
-        QTest::newRow("account 1011, 16") << "1011000000000001" << "1011";
-        QTest::newRow("account 1012, 16") << "1012000000000002" << "1012";
-        QTest::newRow("1011, 15") << "101100000000000" << "check";
-        QTest::newRow("1011, 17") << "10110000000000011" << "check";
-        QTest::newRow("direct order prefix alone") << "1009ZX000000" << "confirm";
-        QTest::newRow("direct order") << "1009ZX000000880107" << "confirm";
-        QTest::newRow("16 starting with the direct prefix") << "1009ZX0000008801" << "confirm";
-        QTest::newRow("16, other prefix") << "8800000000001011" << "check";
-        QTest::newRow("platform order") << "880000000000101" << "check";
-        QTest::newRow("coupon text: an order here") << "770000000000000000000401RMTPXWE" << "check";
+        QTest::addColumn<QString>(
+            "outcome");   // "1011"/"1012": service selection; "confirm": tag 25; "check": order check
+        QTest::newRow("account 1011, 16") << "1011000000000001"
+                                          << "1011";
+        QTest::newRow("account 1012, 16") << "1012000000000002"
+                                          << "1012";
+        QTest::newRow("1011, 15") << "101100000000000"
+                                  << "check";
+        QTest::newRow("1011, 17") << "10110000000000011"
+                                  << "check";
+        QTest::newRow("direct order prefix alone") << "1009ZX000000"
+                                                   << "confirm";
+        QTest::newRow("direct order") << "1009ZX000000880107"
+                                      << "confirm";
+        QTest::newRow("16 starting with the direct prefix") << "1009ZX0000008801"
+                                                            << "confirm";
+        QTest::newRow("16, other prefix") << "8800000000001011"
+                                          << "check";
+        QTest::newRow("platform order") << "880000000000101"
+                                        << "check";
+        QTest::newRow("coupon text: an order here") << "770000000000000000000401RMTPXWE"
+                                                    << "check";
     }
 
     void kindsOfTypedText()
@@ -177,8 +189,9 @@ private slots:
         QFETCH(int, injectedStatus);
         QFETCH(QString, message);
         if (injectedStatus >= 0)
-            sim->injectFault(kDetail, 200, QStringLiteral("text/plain"),
-                             QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"status", injectedStatus}}).toJson());
+            sim->injectFault(
+                kDetail, 200, QStringLiteral("text/plain"),
+                QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"status", injectedStatus}}).toJson());
         submit(order);
         QVERIFY(waitAlert(CodeViewController::StatusAlertTag));
         QCOMPARE(harness::alertMessage(), message);
@@ -200,7 +213,8 @@ private slots:
     {
         QFETCH(QString, order);
         submit(order);
-        QVERIFY(harness::waitFor([&] { return qobject_cast<QiaoliServicesViewController*>(stack()->topViewController()); }));
+        QVERIFY(harness::waitFor(
+            [&] { return qobject_cast<QiaoliServicesViewController*>(stack()->topViewController()); }));
         auto* partner = qobject_cast<QiaoliServicesViewController*>(stack()->topViewController());
         QCOMPARE(partner->orderId, order);
         QCOMPARE(harness::alertCount(), 0);
@@ -209,7 +223,7 @@ private slots:
     void refusalsAreTold_data()
     {
         QTest::addColumn<QString>("text");
-        QTest::addColumn<QString>("path");       // where the refusal comes from; empty: none injected
+        QTest::addColumn<QString>("path");   // where the refusal comes from; empty: none injected
         QTest::addColumn<int>("tag");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("emptiesField");
@@ -229,7 +243,8 @@ private slots:
         QFETCH(QString, message);
         QFETCH(bool, emptiesField);
         if (!path.isEmpty())
-            sim->injectFault(path, 200, QStringLiteral("text/plain"), R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不存在"})");
+            sim->injectFault(path, 200, QStringLiteral("text/plain"),
+                             R"({"resultCode":"ERROR_ORDER","resultDesc":"订单不存在"})");
         submit(text);
         QVERIFY(waitAlert(tag));
         QCOMPARE(harness::alertMessage(), message);

@@ -32,12 +32,12 @@ constexpr int kFrameHeight = 720;
 // A camera-sized grey frame: random noise everywhere, the code (with its quiet zone) at `at`,
 // with a little sensor noise of its own. (Full-range noise also makes zbar read the odd bogus
 // DataBar symbol, so checks look for the QR symbol among the results.)
-QImage noisyFrame(const QImage &code, QPoint at, quint32 seed)
+QImage noisyFrame(const QImage& code, QPoint at, quint32 seed)
 {
     return SyntheticFrames::noisy(code, at, seed, QSize(kFrameWidth, kFrameHeight));
 }
 
-QImage codeFrame(const QString &payload, quint32 seed = 1, QPoint at = QPoint(493, 187))
+QImage codeFrame(const QString& payload, quint32 seed = 1, QPoint at = QPoint(493, 187))
 {
     return noisyFrame(qrImage(DataCrypto::encipherCode(payload).toLatin1()), at, seed);
 }
@@ -48,7 +48,7 @@ QImage noiseOnly(quint32 seed)
 }
 
 // The same pixels laid out with `padding` extra bytes after each row.
-QByteArray withStride(const QImage &grey, int padding)
+QByteArray withStride(const QImage& grey, int padding)
 {
     const int stride = grey.width() + padding;
     QByteArray bytes(qsizetype(stride) * grey.height(), char(0x55));
@@ -57,10 +57,10 @@ QByteArray withStride(const QImage &grey, int padding)
     return bytes;
 }
 
-QList<DecodedSymbol> qrSymbols(const QList<DecodedSymbol> &symbols)
+QList<DecodedSymbol> qrSymbols(const QList<DecodedSymbol>& symbols)
 {
     QList<DecodedSymbol> qr;
-    for (const DecodedSymbol &symbol : symbols) {
+    for (const DecodedSymbol& symbol : symbols) {
         if (symbol.type == QLatin1String("QR-Code"))
             qr.append(symbol);
     }
@@ -91,7 +91,7 @@ int expectedLuma(QVideoFrameFormat::PixelFormat format, int x, int y)
 }
 
 // The first pixel where `luma` differs from the pattern, as text; empty when all match.
-QString lumaMismatch(const QImage &luma, QVideoFrameFormat::PixelFormat format, int width, int height)
+QString lumaMismatch(const QImage& luma, QVideoFrameFormat::PixelFormat format, int width, int height)
 {
     if (luma.format() != QImage::Format_Grayscale8 || luma.size() != QSize(width, height))
         return QStringLiteral("format %1, size %2x%3").arg(luma.format()).arg(luma.width()).arg(luma.height());
@@ -106,23 +106,23 @@ QString lumaMismatch(const QImage &luma, QVideoFrameFormat::PixelFormat format, 
     return {};
 }
 
-QImage lumaOf(const frames::RawFrame &frame, QVideoFrameFormat::PixelFormat format, QSize size)
+QImage lumaOf(const frames::RawFrame& frame, QVideoFrameFormat::PixelFormat format, QSize size)
 {
     QList<LumaPlane::Plane> planes;
     for (qsizetype i = 0; i < frame.planes.size(); ++i)
-        planes.append({reinterpret_cast<const uchar *>(frame.planes[i].constData()), frame.strides[i],
-                       frame.planes[i].size()});
+        planes.append(
+            {reinterpret_cast<const uchar*>(frame.planes[i].constData()), frame.strides[i], frame.planes[i].size()});
     return LumaPlane::fromPlanes(format, size, planes);
 }
 
-const QList<QVideoFrameFormat::PixelFormat> &directFormats()
+const QList<QVideoFrameFormat::PixelFormat>& directFormats()
 {
     using F = QVideoFrameFormat;
     static const QList<F::PixelFormat> formats{
-        F::Format_NV12,     F::Format_NV21,      F::Format_YUV420P,  F::Format_YV12,     F::Format_YUV422P,
-        F::Format_Y8,       F::Format_YUYV,      F::Format_UYVY,     F::Format_AYUV,     F::Format_Y16,
-        F::Format_P010,     F::Format_P016,      F::Format_YUV420P10, F::Format_ARGB8888, F::Format_XRGB8888,
-        F::Format_BGRA8888, F::Format_BGRX8888,  F::Format_ABGR8888, F::Format_XBGR8888, F::Format_RGBA8888,
+        F::Format_NV12,     F::Format_NV21,     F::Format_YUV420P,   F::Format_YV12,     F::Format_YUV422P,
+        F::Format_Y8,       F::Format_YUYV,     F::Format_UYVY,      F::Format_AYUV,     F::Format_Y16,
+        F::Format_P010,     F::Format_P016,     F::Format_YUV420P10, F::Format_ARGB8888, F::Format_XRGB8888,
+        F::Format_BGRA8888, F::Format_BGRX8888, F::Format_ABGR8888,  F::Format_XBGR8888, F::Format_RGBA8888,
         F::Format_RGBX8888};
     return formats;
 }
@@ -132,15 +132,14 @@ QString korvaneCode()
     return QStringLiteral(KORVANE_CODE_EXE);
 }
 
-struct Run
-{
+struct Run {
     int exitCode = -1;
     QString out;
     QString err;
 };
 
 // Runs korvane-code; `stdoutFile` sends its standard output to that file instead of a pipe.
-Run runTool(const QStringList &args, const QString &stdoutFile = QString())
+Run runTool(const QStringList& args, const QString& stdoutFile = QString())
 {
     QProcess process;
     if (!stdoutFile.isEmpty())
@@ -152,10 +151,9 @@ Run runTool(const QStringList &args, const QString &stdoutFile = QString())
             QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
 }
 
-} // namespace
+}   // namespace
 
-class TestCodeReader : public QObject
-{
+class TestCodeReader : public QObject {
     Q_OBJECT
 
 private slots:
@@ -233,9 +231,9 @@ void TestCodeReader::findsCodeInNoisyFrame()
     const QString payload = QStringLiteral("1011000012345678");
     const QImage frame = codeFrame(payload);
     FrameDecoder decoder(FrameDecoder::Mode::Still, FrameDecoder::Backend(backend));
-    const QList<DecodedSymbol> symbols = qrSymbols(asImage
-        ? decoder.decode(frame)
-        : decoder.decode(withStride(frame, padding), kFrameWidth, kFrameHeight, kFrameWidth + padding));
+    const QList<DecodedSymbol> symbols = qrSymbols(
+        asImage ? decoder.decode(frame)
+                : decoder.decode(withStride(frame, padding), kFrameWidth, kFrameHeight, kFrameWidth + padding));
     QCOMPARE(symbols.size(), 1);
     QCOMPARE(DataCrypto::decipherCode(symbols.first().data), std::optional<QString>(payload));
 }
@@ -336,16 +334,16 @@ void TestCodeReader::unreadableImageFile()
 void TestCodeReader::workerDeliversOnMainThread()
 {
     DecodeWorker worker;
-    QThread *deliveredOn = nullptr;
+    QThread* deliveredOn = nullptr;
     QList<DecodedSymbol> delivered;
-    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol>& symbols) {
         deliveredOn = QThread::currentThread();
         delivered = qrSymbols(symbols);
     });
     QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);
 
     const QImage frame = codeFrame(QStringLiteral("1013zhangsan"));
-    const QByteArray bytes(reinterpret_cast<const char *>(frame.constBits()), frame.sizeInBytes());
+    const QByteArray bytes(reinterpret_cast<const char*>(frame.constBits()), frame.sizeInBytes());
     worker.submitFrame(bytes, frame.width(), frame.height(), int(frame.bytesPerLine()));
     QTRY_COMPARE_WITH_TIMEOUT(decoded.size(), 1, 30000);
     QCOMPARE(deliveredOn, QThread::currentThread());
@@ -368,8 +366,8 @@ void TestCodeReader::workerNewestFrameWins()
 {
     DecodeWorker worker;
     QStringList reported;
-    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
-        for (const DecodedSymbol &symbol : qrSymbols(symbols))
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol>& symbols) {
+        for (const DecodedSymbol& symbol : qrSymbols(symbols))
             reported.append(DataCrypto::decipherCode(symbol.data).value_or(QString()));
     });
     QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);
@@ -405,7 +403,7 @@ void TestCodeReader::workerResetDiscardsEarlierFrames()
     DecodeWorker worker;
     QList<DecodedSymbol> delivered;
     connect(&worker, &DecodeWorker::symbolsDecoded, this,
-            [&](const QList<DecodedSymbol> &symbols) { delivered += qrSymbols(symbols); });
+            [&](const QList<DecodedSymbol>& symbols) { delivered += qrSymbols(symbols); });
     QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);
     const QImage frame = codeFrame(QStringLiteral("1011000012345678"));
 
@@ -456,11 +454,11 @@ void TestCodeReader::workerStillFramesReportEveryCode()
 
     DecodeWorker worker;
     QList<DecodeResult> results;
-    connect(&worker, &DecodeWorker::frameRead, this, [&](const DecodeResult &result) { results.append(result); });
+    connect(&worker, &DecodeWorker::frameRead, this, [&](const DecodeResult& result) { results.append(result); });
     for (int round = 1; round <= 2; ++round) {
         worker.submitStill(picture);
         QTRY_COMPARE_WITH_TIMEOUT(results.size(), round, 30000);
-        const DecodeResult &result = results.last();
+        const DecodeResult& result = results.last();
         QVERIFY(result.still);
         QCOMPARE(result.frame, picture);
         QCOMPARE(result.symbols.size(), 2);
@@ -592,20 +590,20 @@ void TestCodeReader::syntheticSourceThroughWorker()
     QVERIFY(source.setPixelFormat(QVideoFrameFormat::PixelFormat(format)));
     DecodeWorker worker;
     QList<CapturedFrame> captured;
-    connect(&source, &FrameSource::frameCaptured, this, [&](const CapturedFrame &frame) {
+    connect(&source, &FrameSource::frameCaptured, this, [&](const CapturedFrame& frame) {
         captured.append(frame);
         worker.submitFrame(frame.luma);
     });
     QStringList read;
-    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
-        for (const DecodedSymbol &symbol : qrSymbols(symbols))
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol>& symbols) {
+        for (const DecodedSymbol& symbol : qrSymbols(symbols))
             read.append(DataCrypto::decipherCode(symbol.data).value_or(QString()));
     });
 
     source.start();
     QTRY_COMPARE_WITH_TIMEOUT(read.size(), 1, 30000);
     QCOMPARE(read.first(), payload);
-    const CapturedFrame &first = captured.first();
+    const CapturedFrame& first = captured.first();
     QCOMPARE(first.size(), QSize(kFrameWidth, kFrameHeight));
     QCOMPARE(first.video.isValid(), format != QVideoFrameFormat::Format_Invalid);
     QCOMPARE(first.image.isNull(), format != QVideoFrameFormat::Format_Invalid);
@@ -622,14 +620,14 @@ void TestCodeReader::syntheticSourceStartStop()
     SyntheticFrameSource source({white, black}, 200);
     QList<int> greys;
     connect(&source, &FrameSource::frameCaptured, this,
-            [&](const CapturedFrame &frame) { greys.append(frame.luma.constScanLine(0)[0]); });
+            [&](const CapturedFrame& frame) { greys.append(frame.luma.constScanLine(0)[0]); });
 
     // Nothing before start(), nothing while stopped or unavailable.
     QTest::qWait(30);
     QVERIFY(greys.isEmpty());
     source.start();
     QTRY_VERIFY(greys.size() >= 3);
-    QCOMPARE(greys.mid(0, 3), (QList<int>{255, 0, 255})); // the images in turn, round again
+    QCOMPARE(greys.mid(0, 3), (QList<int>{255, 0, 255}));   // the images in turn, round again
     source.stop();
     QVERIFY(!source.isActive());
     qsizetype seen = greys.size();
@@ -656,7 +654,8 @@ void TestCodeReader::imageFileSource()
 {
     // A PNG made by korvane-code, decoded once per start as a still picture.
     const QString png = m_dir.filePath(QStringLiteral("image-source.png"));
-    const Run made = runTool({QStringLiteral("encode"), QStringLiteral("1009ZX000000555"), QStringLiteral("--png"), png});
+    const Run made
+        = runTool({QStringLiteral("encode"), QStringLiteral("1009ZX000000555"), QStringLiteral("--png"), png});
     QCOMPARE(made.exitCode, 0);
     const QString qrText = made.out.trimmed();
 
@@ -665,15 +664,15 @@ void TestCodeReader::imageFileSource()
     QCOMPARE(source.path(), png);
     DecodeWorker worker;
     QList<CapturedFrame> captured;
-    connect(&source, &FrameSource::frameCaptured, this, [&](const CapturedFrame &frame) {
+    connect(&source, &FrameSource::frameCaptured, this, [&](const CapturedFrame& frame) {
         captured.append(frame);
         worker.submitStill(frame.luma);
     });
     QList<DecodeResult> results;
-    connect(&worker, &DecodeWorker::frameRead, this, [&](const DecodeResult &result) { results.append(result); });
+    connect(&worker, &DecodeWorker::frameRead, this, [&](const DecodeResult& result) { results.append(result); });
 
     source.start();
-    QVERIFY(captured.isEmpty()); // delivered from the event loop, not inside start()
+    QVERIFY(captured.isEmpty());   // delivered from the event loop, not inside start()
     QTRY_COMPARE_WITH_TIMEOUT(results.size(), 1, 30000);
     QCOMPARE(captured.size(), 1);
     QVERIFY(captured.first().still);
@@ -702,7 +701,7 @@ void TestCodeReader::imageFileSourceUnreadable()
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not an image\n");
     file.close();
-    for (const QString &path : {notAnImage, m_dir.filePath(QStringLiteral("source-missing.png"))}) {
+    for (const QString& path : {notAnImage, m_dir.filePath(QStringLiteral("source-missing.png"))}) {
         ImageFileFrameSource source(path);
         QVERIFY(!source.isAvailable());
         QSignalSpy frames(&source, &FrameSource::frameCaptured);
@@ -718,15 +717,20 @@ void TestCodeReader::toolRoundTrip_data()
     QTest::addColumn<QString>("payload");
     QTest::addColumn<QString>("line");
     const QString order24 = QStringLiteral("202401010000000000001234");
-    QTest::newRow("account-1011") << "1011000012345678" << "account-1011\t1011000012345678\t1011000012345678";
-    QTest::newRow("account-1012") << "1012000012345678" << "account-1012\t1012000012345678\t1012000012345678";
-    QTest::newRow("direct-order") << "1009ZX000000123" << "direct-order\t1009ZX000000123\t1009ZX000000123";
-    QTest::newRow("coupon") << order24 + "RMTPXWE" << "coupon\t" + order24 + "\t" + order24 + "RMTPXWE";
+    QTest::newRow("account-1011") << "1011000012345678"
+                                  << "account-1011\t1011000012345678\t1011000012345678";
+    QTest::newRow("account-1012") << "1012000012345678"
+                                  << "account-1012\t1012000012345678\t1012000012345678";
+    QTest::newRow("direct-order") << "1009ZX000000123"
+                                  << "direct-order\t1009ZX000000123\t1009ZX000000123";
+    QTest::newRow("coupon") << order24 + "RMTPXWE"
+                            << "coupon\t" + order24 + "\t" + order24 + "RMTPXWE";
     QTest::newRow("customer") << QStringLiteral("1013张三") << QStringLiteral("customer\t张三\t1013张三");
-    QTest::newRow("platform-order") << "TNHG0001" << "platform-order\tTNHG0001\tTNHG0001";
+    QTest::newRow("platform-order") << "TNHG0001"
+                                    << "platform-order\tTNHG0001\tTNHG0001";
     // Long enough for the QR text to break into lines.
-    QTest::newRow("long platform order") << QString(70, u'7') << "platform-order\t" + QString(70, u'7') + "\t"
-            + QString(70, u'7');
+    QTest::newRow("long platform order") << QString(70, u'7')
+                                         << "platform-order\t" + QString(70, u'7') + "\t" + QString(70, u'7');
 }
 
 void TestCodeReader::toolRoundTrip()
@@ -738,7 +742,7 @@ void TestCodeReader::toolRoundTrip()
     const Run encoded = runTool({QStringLiteral("encode"), payload, QStringLiteral("--png"), png});
     QCOMPARE(encoded.exitCode, 0);
     QCOMPARE(encoded.err, QString());
-    const QString qrText = encoded.out.chopped(1); // the final newline
+    const QString qrText = encoded.out.chopped(1);   // the final newline
     QCOMPARE(qrText, DataCrypto::encipherCode(payload));
 
     const Run scanned = runTool({QStringLiteral("scan"), png});
@@ -806,8 +810,8 @@ void TestCodeReader::toolScanSeveralImages()
 void TestCodeReader::toolScanUnreadable_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<QByteArray>("content"); // written to the file; a null array makes no file
-    QTest::addColumn<QString>("message");    // before the path
+    QTest::addColumn<QByteArray>("content");   // written to the file; a null array makes no file
+    QTest::addColumn<QString>("message");      // before the path
     QTest::newRow("missing") << "gone.png" << QByteArray() << "no such file: ";
     QTest::newRow("text named .png") << "text.png" << QByteArray("not an image\n") << "not a PNG or JPEG image: ";
     QTest::newRow("empty file") << "empty.jpg" << QByteArray("") << "not a PNG or JPEG image: ";
@@ -839,8 +843,8 @@ void TestCodeReader::toolScanUnreadable()
 void TestCodeReader::toolScanDecoder_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("picture"); // plain; hard: a small, faint, turned code in a camera frame;
-                                          // dark: light modules on dark
+    QTest::addColumn<QString>("picture");   // plain; hard: a small, faint, turned code in a camera frame;
+                                            // dark: light modules on dark
     QTest::addColumn<int>("exitCode");
     const QStringList zxing{QStringLiteral("--decoder"), QStringLiteral("zxing")};
     QTest::newRow("default") << QStringList() << "plain" << 0;
@@ -850,7 +854,8 @@ void TestCodeReader::toolScanDecoder_data()
     QTest::newRow("zxing, hard frame") << zxing << "hard" << 0;
     QTest::newRow("default, hard frame") << QStringList() << "hard" << 0;
     QTest::newRow("default, light on dark") << QStringList() << "dark" << 0;
-    QTest::newRow("unknown decoder") << QStringList{QStringLiteral("--decoder"), QStringLiteral("quirc")} << "plain" << 2;
+    QTest::newRow("unknown decoder") << QStringList{QStringLiteral("--decoder"), QStringLiteral("quirc")} << "plain"
+                                     << 2;
 }
 
 void TestCodeReader::toolScanDecoder()
@@ -863,7 +868,8 @@ void TestCodeReader::toolScanDecoder()
     const QString png = m_dir.filePath(QStringLiteral("decoder-%1.png").arg(picture));
     QImage image = picture == QLatin1String("hard")
         ? SyntheticFrames::cameraLike(code, 3, SyntheticFrames::hardCases().last().placement)
-        : picture == QLatin1String("dark") ? SyntheticFrames::cameraLike(code, 3) : code;
+        : picture == QLatin1String("dark") ? SyntheticFrames::cameraLike(code, 3)
+                                           : code;
     if (picture == QLatin1String("dark"))
         image.invertPixels();
     QVERIFY(image.save(png));
@@ -901,11 +907,11 @@ void TestCodeReader::toolScanRaw_data()
                                        << QStringList{QStringLiteral("IMG1\tred\\x1b[31mtext\\x7f")} << 0;
     QTest::newRow("Chinese text") << QStringList{QStringLiteral("二维码 测试")} << zxing
                                   << QStringList{QStringLiteral("IMG1\t二维码 测试")} << 0;
-    QTest::newRow("two codes in one image") << QStringList{url + "|" + ours} << QStringList()
-                                            << QStringList{"IMG1\t" + url, "IMG1\t" + ours} << 0;
+    QTest::newRow("two codes in one image")
+        << QStringList{url + "|" + ours} << QStringList() << QStringList{"IMG1\t" + url, "IMG1\t" + ours} << 0;
     QTest::newRow("no code") << QStringList{QString()} << QStringList() << QStringList() << 1;
-    QTest::newRow("a code, then no code") << QStringList{url, QString()} << QStringList()
-                                          << QStringList{"IMG1\t" + url} << 1;
+    QTest::newRow("a code, then no code")
+        << QStringList{url, QString()} << QStringList() << QStringList{"IMG1\t" + url} << 1;
     QTest::newRow("not an image") << QStringList{url, QStringLiteral("?")} << QStringList()
                                   << QStringList{"IMG1\t" + url} << 2;
     QTest::newRow("zbar alone") << QStringList{url} << QStringList{QStringLiteral("--decoder"), QStringLiteral("zbar")}
@@ -999,13 +1005,14 @@ void TestCodeReader::toolHelpAndUsage()
     QVERIFY(help.out.contains(QStringLiteral("korvane-code scan [--decoder auto|zbar|zxing] IMAGE...")));
     QVERIFY(help.out.contains(QStringLiteral("korvane-code scan --raw [--decoder auto|zbar|zxing] IMAGE...")));
 
-    for (const QStringList &args : {QStringList(), QStringList{QStringLiteral("frobnicate")},
-                                     QStringList{QStringLiteral("encode")}, QStringList{QStringLiteral("encode"), QString()},
-                                     QStringList{QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("--png")},
-                                     QStringList{QStringLiteral("decode")}, QStringList{QStringLiteral("scan")},
-                                     QStringList{QStringLiteral("scan"), QStringLiteral("--decoder")},
-                                     QStringList{QStringLiteral("scan"), QStringLiteral("--decoder"), QStringLiteral("zbar")},
-                                     QStringList{QStringLiteral("scan"), QStringLiteral("--raw")}}) {
+    for (const QStringList& args :
+         {QStringList(), QStringList{QStringLiteral("frobnicate")}, QStringList{QStringLiteral("encode")},
+          QStringList{QStringLiteral("encode"), QString()},
+          QStringList{QStringLiteral("encode"), QStringLiteral("x"), QStringLiteral("--png")},
+          QStringList{QStringLiteral("decode")}, QStringList{QStringLiteral("scan")},
+          QStringList{QStringLiteral("scan"), QStringLiteral("--decoder")},
+          QStringList{QStringLiteral("scan"), QStringLiteral("--decoder"), QStringLiteral("zbar")},
+          QStringList{QStringLiteral("scan"), QStringLiteral("--raw")}}) {
         const Run run = runTool(args);
         QCOMPARE(run.exitCode, 2);
         QCOMPARE(run.out, QString());

@@ -24,7 +24,7 @@ QByteArray sequence(int size)
 }
 
 // Qt's own base64, broken into CR LF separated lines of 64 characters: an independent reference.
-QString referenceBase64(const QByteArray &data)
+QString referenceBase64(const QByteArray& data)
 {
     const QByteArray flat = data.toBase64();
     QByteArrayList lines;
@@ -33,15 +33,14 @@ QString referenceBase64(const QByteArray &data)
     return QString::fromLatin1(lines.join("\r\n"));
 }
 
-QString codeOf(const QByteArray &plain, const QString &key = DataCrypto::codePayloadKey())
+QString codeOf(const QByteArray& plain, const QString& key = DataCrypto::codePayloadKey())
 {
     return DataCrypto::base64EncodedString(DataCrypto::AES128EncryptWithKey(plain, key).value());
 }
 
-} // namespace
+}   // namespace
 
-class TestCodes : public QObject
-{
+class TestCodes : public QObject {
     Q_OBJECT
 
 private slots:
@@ -81,7 +80,8 @@ void TestCodes::md5_data()
     QTest::addColumn<QString>("hex");
     // Expected values from the openssl command line.
     QTest::newRow("empty") << QString() << "d41d8cd98f00b204e9800998ecf8427e";
-    QTest::newRow("abc") << "abc" << "900150983cd24fb0d6963f7d28e17f72";
+    QTest::newRow("abc") << "abc"
+                         << "900150983cd24fb0d6963f7d28e17f72";
     QTest::newRow("salt") << QString::fromLatin1(kSigningSalt) << "08be1ee3994e8e9a3337244313cafd1b";
     QTest::newRow("utf-8") << QStringLiteral("中文") << "a7bac2239fcdcb3a067903d8077c4a07";
     QTest::newRow("stops at zero") << QStringLiteral("abc") + QChar(0) + QStringLiteral("def")
@@ -260,10 +260,12 @@ void TestCodes::knownAnswer_data()
     const QString payloadKey = DataCrypto::codePayloadKey();
     QTest::newRow("account payload") << Bytes("1011000012345678") << payloadKey
                                      << "weMxeF2va/a8zklu+nHvzvwpjTZIOorimps9uAkgGMM=";
-    QTest::newRow("customer payload, UTF-8") << QStringLiteral("1013张三").toUtf8() << payloadKey
-                                             << "/TSmFa5tXYmEEi6zcpGdTA==";
-    QTest::newRow("short key") << Bytes("hello") << "abc" << "d1QG4T2tivoi0Kiu3NEmZQ==";
-    QTest::newRow("short key, empty plain") << Bytes() << "abc" << "84nJSjeW9wK5xL3zsqWIXA==";
+    QTest::newRow("customer payload, UTF-8")
+        << QStringLiteral("1013张三").toUtf8() << payloadKey << "/TSmFa5tXYmEEi6zcpGdTA==";
+    QTest::newRow("short key") << Bytes("hello") << "abc"
+                               << "d1QG4T2tivoi0Kiu3NEmZQ==";
+    QTest::newRow("short key, empty plain") << Bytes() << "abc"
+                                            << "84nJSjeW9wK5xL3zsqWIXA==";
 }
 
 void TestCodes::knownAnswer()
@@ -292,11 +294,12 @@ void TestCodes::decipherCode_data()
     QTest::newRow("non-ASCII text") << QStringLiteral("二维码") << OptText();
     QTest::newRow("truncated cipher") << account.left(22) << OptText();
     QTest::newRow("empty payload") << codeOf(Bytes()) << OptText();
-    QTest::newRow("invalid UTF-8") << codeOf(Bytes("\xff\xfe" "abc")) << OptText();
+    QTest::newRow("invalid UTF-8") << codeOf(Bytes("\xff\xfe"
+                                                   "abc"))
+                                   << OptText();
     QTest::newRow("cut UTF-8 sequence") << codeOf(Bytes("1013\xe5\xbc")) << OptText();
     QTest::newRow("UTF-8 surrogate") << codeOf(Bytes("1013\xed\xa0\x80")) << OptText();
-    QTest::newRow("other key") << codeOf(Bytes("1011000012345678"), QStringLiteral("0123456789abcdef"))
-                               << OptText();
+    QTest::newRow("other key") << codeOf(Bytes("1011000012345678"), QStringLiteral("0123456789abcdef")) << OptText();
 }
 
 void TestCodes::decipherCode()
@@ -318,10 +321,12 @@ void TestCodes::classify_data()
 
     const QString suffix = QStringLiteral("RMTPXWE");
     const QString order24 = QStringLiteral("202401010000000000001234");
-    QTest::newRow("empty") << "" << Kind::Invalid << "" << "";
-    QTest::newRow("account 1011, no length check") << "1011" << Kind::Account1011 << "1011" << "account-1011";
+    QTest::newRow("empty") << "" << Kind::Invalid << ""
+                           << "";
+    QTest::newRow("account 1011, no length check") << "1011" << Kind::Account1011 << "1011"
+                                                   << "account-1011";
     QTest::newRow("account 1011") << "1011000012345678" << Kind::Account1011 << "1011000012345678"
-                                   << "account-1011";
+                                  << "account-1011";
     QTest::newRow("account prefix wins over coupon suffix")
         << "1011" + order24 + suffix << Kind::Account1011 << "1011" + order24 + suffix << "account-1011";
     QTest::newRow("account 1012") << "1012000012345678" << Kind::Account1012 << "1012000012345678"
@@ -331,8 +336,8 @@ void TestCodes::classify_data()
     QTest::newRow("direct order longer") << "1009ZX000000123" << Kind::DirectOrder << "1009ZX000000123"
                                          << "direct-order";
     QTest::newRow("direct prefix wins over coupon suffix")
-        << "1009ZX000000" + order24.left(12) + suffix << Kind::DirectOrder
-        << "1009ZX000000" + order24.left(12) + suffix << "direct-order";
+        << "1009ZX000000" + order24.left(12) + suffix << Kind::DirectOrder << "1009ZX000000" + order24.left(12) + suffix
+        << "direct-order";
     QTest::newRow("direct prefix cut short") << "1009ZX00000" << Kind::PlatformOrder << "1009ZX00000"
                                              << "platform-order";
     QTest::newRow("coupon, 31 characters") << order24 + suffix << Kind::Coupon << order24 << "coupon";
@@ -342,15 +347,20 @@ void TestCodes::classify_data()
         << "1013" + order24.left(20) + suffix << Kind::Coupon << "1013" + order24.left(20) << "coupon";
     QTest::newRow("1013, 30 characters with suffix is a customer")
         << "1013" + order24.left(19) + suffix << Kind::Customer << order24.left(19) + suffix << "customer";
-    QTest::newRow("suffix is case-sensitive") << order24 + suffix.toLower() << Kind::PlatformOrder
-                                              << order24 + suffix.toLower() << "platform-order";
-    QTest::newRow("customer") << "1013zhangsan" << Kind::Customer << "zhangsan" << "customer";
+    QTest::newRow("suffix is case-sensitive")
+        << order24 + suffix.toLower() << Kind::PlatformOrder << order24 + suffix.toLower() << "platform-order";
+    QTest::newRow("customer") << "1013zhangsan" << Kind::Customer << "zhangsan"
+                              << "customer";
     QTest::newRow("customer, non-ASCII") << QStringLiteral("1013张三") << Kind::Customer << QStringLiteral("张三")
                                          << "customer";
-    QTest::newRow("customer prefix alone") << "1013" << Kind::Customer << "" << "customer";
-    QTest::newRow("short account-like") << "101" << Kind::PlatformOrder << "101" << "platform-order";
-    QTest::newRow("partner order number") << "TNHG0001" << Kind::PlatformOrder << "TNHG0001" << "platform-order";
-    QTest::newRow("platform order") << "202401010001" << Kind::PlatformOrder << "202401010001" << "platform-order";
+    QTest::newRow("customer prefix alone") << "1013" << Kind::Customer << ""
+                                           << "customer";
+    QTest::newRow("short account-like") << "101" << Kind::PlatformOrder << "101"
+                                        << "platform-order";
+    QTest::newRow("partner order number") << "TNHG0001" << Kind::PlatformOrder << "TNHG0001"
+                                          << "platform-order";
+    QTest::newRow("platform order") << "202401010001" << Kind::PlatformOrder << "202401010001"
+                                    << "platform-order";
 }
 
 void TestCodes::classify()
@@ -371,15 +381,24 @@ void TestCodes::partnerOrder_data()
     QTest::addColumn<QString>("company");
     QTest::addColumn<QString>("orderNumber");
     QTest::addColumn<bool>("partner");
-    QTest::newRow("QLBKAPP") << "QLBKAPP" << "202401010001" << true;
-    QTest::newRow("PRVMZ") << "PRVMZ" << "202401010001" << true;
-    QTest::newRow("WKDLAPP") << "WKDLAPP" << "202401010001" << true;
-    QTest::newRow("TNHG order, any company") << "OTHER" << "TNHG0001" << true;
-    QTest::newRow("TNHG order, no company") << "" << "TNHG" << true;
-    QTest::newRow("other company") << "OTHER" << "202401010001" << false;
-    QTest::newRow("company is case-sensitive") << "qlbkapp" << "202401010001" << false;
-    QTest::newRow("TNHG inside the number") << "" << "01TNHG" << false;
-    QTest::newRow("coupon channel is no company") << "RMTPXWE" << "202401010001" << false;
+    QTest::newRow("QLBKAPP") << "QLBKAPP"
+                             << "202401010001" << true;
+    QTest::newRow("PRVMZ") << "PRVMZ"
+                           << "202401010001" << true;
+    QTest::newRow("WKDLAPP") << "WKDLAPP"
+                             << "202401010001" << true;
+    QTest::newRow("TNHG order, any company") << "OTHER"
+                                             << "TNHG0001" << true;
+    QTest::newRow("TNHG order, no company") << ""
+                                            << "TNHG" << true;
+    QTest::newRow("other company") << "OTHER"
+                                   << "202401010001" << false;
+    QTest::newRow("company is case-sensitive") << "qlbkapp"
+                                               << "202401010001" << false;
+    QTest::newRow("TNHG inside the number") << ""
+                                            << "01TNHG" << false;
+    QTest::newRow("coupon channel is no company") << "RMTPXWE"
+                                                  << "202401010001" << false;
 }
 
 void TestCodes::partnerOrder()

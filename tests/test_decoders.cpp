@@ -25,7 +25,7 @@ using Backend = FrameDecoder::Backend;
 const QString kPayloadA = QStringLiteral("1011000012345678");
 const QString kPayloadB = QStringLiteral("202401010000000000001234RMTPXWE");
 
-QImage codeOf(const QString &payload)
+QImage codeOf(const QString& payload)
 {
     return qrImage(DataCrypto::encipherCode(payload).toLatin1());
 }
@@ -36,14 +36,14 @@ QString hardFramePayload()
 }
 
 // The first hard case: modules of 2 pixels, which zbar does not read and ZXing does.
-const SyntheticFrames::Placement &smallCode()
+const SyntheticFrames::Placement& smallCode()
 {
     static const SyntheticFrames::Placement placement = SyntheticFrames::hardCases().first().placement;
     return placement;
 }
 
 // Light modules on a dark ground, as a phone in dark mode shows a code.
-QImage lightOnDark(const QImage &picture)
+QImage lightOnDark(const QImage& picture)
 {
     QImage inverted = picture.convertToFormat(QImage::Format_Grayscale8);
     inverted.invertPixels();
@@ -52,12 +52,12 @@ QImage lightOnDark(const QImage &picture)
 
 // An EAN-13 bar code of `digits` (12 digits; the check digit is added) with modules of `module`
 // pixels, 120 pixels high, in a white margin: a symbology only zbar reads.
-QImage ean13(const QString &digits, int module = 3)
+QImage ean13(const QString& digits, int module = 3)
 {
-    static const char *const left[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
+    static const char* const left[] = {"0001101", "0011001", "0010011", "0111101", "0100011",
                                        "0110001", "0101111", "0111011", "0110111", "0001011"};
-    static const char *const parity[] = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG",
-                                         "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
+    static const char* const parity[]
+        = {"LLLLLL", "LLGLGG", "LLGGLG", "LLGGGL", "LGLLGG", "LGGLLG", "LGGGLL", "LGLGLG", "LGLGGL", "LGGLGL"};
     int sum = 0;
     for (int i = 0; i < 12; ++i)
         sum += digits[i].digitValue() * (i % 2 ? 3 : 1);
@@ -65,7 +65,7 @@ QImage ean13(const QString &digits, int module = 3)
     // Right-hand codes are left-hand ones inverted; G codes are right-hand ones reversed.
     auto rightCode = [&](int d) {
         QString bits = QString::fromLatin1(left[d]);
-        for (QChar &bit : bits)
+        for (QChar& bit : bits)
             bit = bit == u'1' ? u'0' : u'1';
         return bits;
     };
@@ -99,10 +99,10 @@ QImage ean13(const QString &digits, int module = 3)
 const QString kEanDigits = QStringLiteral("690123456789");
 
 // The EAN-13 symbols in `symbols`, one "E" each; "." for none.
-QString eanReported(const QList<DecodedSymbol> &symbols)
+QString eanReported(const QList<DecodedSymbol>& symbols)
 {
     QString names;
-    for (const DecodedSymbol &symbol : symbols) {
+    for (const DecodedSymbol& symbol : symbols) {
         if (symbol.type == QLatin1String("EAN-13") && symbol.data.startsWith(kEanDigits))
             names += u'E';
     }
@@ -111,7 +111,7 @@ QString eanReported(const QList<DecodedSymbol> &symbols)
 
 // The codes named by `codes` ("A", "B", "AB", "AA", "E" for an EAN-13; "-" for none) side by side, each with its quiet
 // zone, as one picture to lay in a camera frame.
-QImage codesPicture(const QString &codes)
+QImage codesPicture(const QString& codes)
 {
     if (codes == QLatin1String("-"))
         return QImage();
@@ -119,13 +119,13 @@ QImage codesPicture(const QString &codes)
     for (const QChar name : codes)
         parts.append(name == u'E' ? ean13(kEanDigits) : codeOf(name == u'A' ? kPayloadA : kPayloadB));
     QSize size;
-    for (const QImage &part : parts)
+    for (const QImage& part : parts)
         size = QSize(size.width() + part.width(), qMax(size.height(), part.height()));
     QImage picture(size, QImage::Format_Grayscale8);
     picture.fill(255);
     QPainter painter(&picture);
     int left = 0;
-    for (const QImage &part : parts) {
+    for (const QImage& part : parts) {
         painter.drawImage(left, 0, part);
         left += part.width();
     }
@@ -133,15 +133,16 @@ QImage codesPicture(const QString &codes)
 }
 
 // The payload names ("A", "B") of the QR symbols in `symbols`, in reading order; "." for none.
-QString reported(const QList<DecodedSymbol> &symbols)
+QString reported(const QList<DecodedSymbol>& symbols)
 {
     QStringList names;
-    for (const DecodedSymbol &symbol : symbols) {
+    for (const DecodedSymbol& symbol : symbols) {
         if (symbol.type != QLatin1String("QR-Code"))
             continue;
         const std::optional<QString> payload = DataCrypto::decipherCode(symbol.data);
-        names.append(payload == kPayloadA ? QStringLiteral("A") : payload == kPayloadB ? QStringLiteral("B")
-                                                                                        : QStringLiteral("?"));
+        names.append(payload == kPayloadA       ? QStringLiteral("A")
+                         : payload == kPayloadB ? QStringLiteral("B")
+                                                : QStringLiteral("?"));
     }
     names.sort();
     return names.isEmpty() ? QStringLiteral(".") : names.join(QString());
@@ -161,7 +162,7 @@ QImage glareFrame()
     const QPointF spot(560, 280);
     const qreal radius = 30;
     for (int y = 0; y < frame.height(); ++y) {
-        uchar *line = frame.scanLine(y);
+        uchar* line = frame.scanLine(y);
         for (int x = 0; x < frame.width(); ++x) {
             const qreal distance2 = (x - spot.x()) * (x - spot.x()) + (y - spot.y()) * (y - spot.y());
             line[x] = uchar(qMin(255, line[x] + int(255 * std::exp(-distance2 / (2 * radius * radius)))));
@@ -174,11 +175,11 @@ QImage glareFrame()
 // none), "s" for code A small (smallFrame), "g" for code A under glare (glareFrame), "d" for code A
 // light on dark; "+MS" lets that much time
 // pass, "reset" starts the reader over. Says what each frame reported, space-separated.
-QString runSteps(FrameDecoder &decoder, const QString &steps)
+QString runSteps(FrameDecoder& decoder, const QString& steps)
 {
     QStringList got;
     quint32 seed = 1;
-    for (const QString &step : steps.split(u' ')) {
+    for (const QString& step : steps.split(u' ')) {
         if (step == QLatin1String("reset")) {
             decoder.resetCache();
         } else if (step.startsWith(u'+')) {
@@ -195,10 +196,9 @@ QString runSteps(FrameDecoder &decoder, const QString &steps)
     return got.join(u' ');
 }
 
-} // namespace
+}   // namespace
 
-class TestDecoders : public QObject
-{
+class TestDecoders : public QObject {
     Q_OBJECT
 
 private slots:
@@ -237,7 +237,7 @@ void TestDecoders::videoReportsAlike_data()
     QTest::addColumn<int>("backend");
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("expected");
-    const QList<std::tuple<const char *, const char *, const char *>> sequences{
+    const QList<std::tuple<const char*, const char*, const char*>> sequences{
         {"stays in view", "A A A A", "A . . ."},
         {"leaves and comes back at once", "A - - A A", "A . . . ."},
         {"two codes in turn", "A B A B", "A B . ."},
@@ -250,7 +250,7 @@ void TestDecoders::videoReportsAlike_data()
         {"read again within two seconds each time", "A +1400 A +1400 A", "A . ."},
     };
     for (const Backend backend : {Backend::Zbar, Backend::Zxing, Backend::Auto}) {
-        for (const auto &[name, steps, expected] : sequences)
+        for (const auto& [name, steps, expected] : sequences)
             QTest::addRow("%s: %s", qPrintable(FrameDecoder::backendName(backend)), name)
                 << int(backend) << QString::fromLatin1(steps) << QString::fromLatin1(expected);
     }
@@ -289,7 +289,7 @@ void TestDecoders::stillReportsEveryCode()
     // Each symbol comes with the four corners of where it lies, inside the frame.
     const QList<QPolygon> outlines = decoder.lastOutlines();
     QCOMPARE(outlines.size(), codes == QLatin1String("-") ? 0 : codes.size());
-    for (const QPolygon &outline : outlines) {
+    for (const QPolygon& outline : outlines) {
         QCOMPARE(outline.size(), 4);
         QVERIFY(frame.rect().contains(outline.boundingRect()));
     }
@@ -298,7 +298,7 @@ void TestDecoders::stillReportsEveryCode()
 void TestDecoders::zxingReadsHardFrames_data()
 {
     QTest::addColumn<SyntheticFrames::Placement>("placement");
-    for (const SyntheticFrames::HardCase &hard : SyntheticFrames::hardCases())
+    for (const SyntheticFrames::HardCase& hard : SyntheticFrames::hardCases())
         QTest::newRow(qPrintable(hard.name)) << hard.placement;
 }
 
@@ -322,20 +322,29 @@ void TestDecoders::autoReportsEachCodeOnce_data()
     // frame's inverse), "-" none; "+MS" lets that much time pass, "reset" starts the reader over.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("read by ZXing first, then by both") << "s A A" << "A . .";
-    QTest::newRow("read by both, then by ZXing alone") << "A s s A" << "A . . .";
+    QTest::newRow("read by ZXing first, then by both") << "s A A"
+                                                       << "A . .";
+    QTest::newRow("read by both, then by ZXing alone") << "A s s A"
+                                                       << "A . . .";
     // zbar alone would report A again at the end: it has not read it for over two seconds.
-    QTest::newRow("ZXing keeps reading while zbar does not")
-        << "A s +1100 s +1100 s A" << "A . . . .";
-    QTest::newRow("read by neither for over two seconds") << "A - +2100 s" << "A . A";
+    QTest::newRow("ZXing keeps reading while zbar does not") << "A s +1100 s +1100 s A"
+                                                             << "A . . . .";
+    QTest::newRow("read by neither for over two seconds") << "A - +2100 s"
+                                                          << "A . A";
     // zbar's reads of a code it has reported keep it remembered too.
-    QTest::newRow("zbar reads on, then ZXing") << "g +1100 g +1100 s" << "A . .";
-    QTest::newRow("ZXing reads on, then zbar") << "s +1100 s +1100 g" << "A . .";
-    QTest::newRow("light on dark, in view") << "d d d d" << "A . . .";
-    QTest::newRow("light on dark after the code was read") << "A d d" << "A . .";
+    QTest::newRow("zbar reads on, then ZXing") << "g +1100 g +1100 s"
+                                               << "A . .";
+    QTest::newRow("ZXing reads on, then zbar") << "s +1100 s +1100 g"
+                                               << "A . .";
+    QTest::newRow("light on dark, in view") << "d d d d"
+                                            << "A . . .";
+    QTest::newRow("light on dark after the code was read") << "A d d"
+                                                           << "A . .";
     // Frames that read nothing take turns at the inverse: the empty frame before had it.
-    QTest::newRow("inverse on every other empty frame") << "- d d" << ". . A";
-    QTest::newRow("reset gives the next empty frame the inverse") << "- reset d" << ". A";
+    QTest::newRow("inverse on every other empty frame") << "- d d"
+                                                        << ". . A";
+    QTest::newRow("reset gives the next empty frame the inverse") << "- reset d"
+                                                                  << ". A";
 }
 
 void TestDecoders::autoReportsEachCodeOnce()
@@ -370,12 +379,12 @@ void TestDecoders::autoReportsOtherSymbologiesAsZbar()
     // the reads that confirm a bar code close together in time.
     QList<QImage> pictures;
     quint32 seed = 1;
-    for (const QString &codes : frames.split(u' '))
+    for (const QString& codes : frames.split(u' '))
         pictures.append(SyntheticFrames::cameraLike(codesPicture(codes), seed++));
     QStringList fromZbar, fromAuto;
-    for (const QImage &frame : std::as_const(pictures))
+    for (const QImage& frame : std::as_const(pictures))
         fromZbar.append(eanReported(zbar.decode(frame)));
-    for (const QImage &frame : std::as_const(pictures))
+    for (const QImage& frame : std::as_const(pictures))
         fromAuto.append(eanReported(automatic.decode(frame)));
     QVERIFY2(fromZbar.join(QString()).contains(u'E'), "zbar must report the bar code for this test to mean anything");
     QCOMPARE(fromAuto, fromZbar);
@@ -393,10 +402,10 @@ void TestDecoders::lightOnDarkPicture()
 {
     QFETCH(QString, picture);
     const QImage code = codeOf(hardFramePayload());
-    const QImage dark = lightOnDark(picture == QLatin1String("code") ? code
-                                    : picture == QLatin1String("camera")
-                                        ? SyntheticFrames::cameraLike(code, 9)
-                                        : SyntheticFrames::cameraLike(code, 9, smallCode()));
+    const QImage dark
+        = lightOnDark(picture == QLatin1String("code")         ? code
+                          : picture == QLatin1String("camera") ? SyntheticFrames::cameraLike(code, 9)
+                                                               : SyntheticFrames::cameraLike(code, 9, smallCode()));
     const QString png = m_dir.filePath(QStringLiteral("dark-%1.png").arg(picture));
     QVERIFY(dark.save(png));
     // The default decoder reads it, every time it is asked.
@@ -413,8 +422,8 @@ void TestDecoders::lightOnDarkCameraFrames()
     // The camera's own path: frames through the decode worker, one after another.
     DecodeWorker worker;
     QStringList read;
-    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
-        for (const DecodedSymbol &symbol : symbols)
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol>& symbols) {
+        for (const DecodedSymbol& symbol : symbols)
             read.append(DataCrypto::decipherCode(symbol.data).value_or(QString()));
     });
     QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);
@@ -429,7 +438,7 @@ void TestDecoders::lightOnDarkCameraFrames()
 void TestDecoders::backendNames_data()
 {
     QTest::addColumn<QString>("name");
-    QTest::addColumn<int>("backend"); // -1: not a backend
+    QTest::addColumn<int>("backend");   // -1: not a backend
     QTest::newRow("zbar") << "zbar" << int(Backend::Zbar);
     QTest::newRow("zxing") << "zxing" << int(Backend::Zxing);
     QTest::newRow("auto") << "auto" << int(Backend::Auto);
@@ -472,8 +481,8 @@ void TestDecoders::defaultBackendReachesEveryDecoder()
 
     DecodeWorker worker;
     QStringList read;
-    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol> &symbols) {
-        for (const DecodedSymbol &symbol : symbols)
+    connect(&worker, &DecodeWorker::symbolsDecoded, this, [&](const QList<DecodedSymbol>& symbols) {
+        for (const DecodedSymbol& symbol : symbols)
             read.append(DataCrypto::decipherCode(symbol.data).value_or(QString()));
     });
     QSignalSpy decoded(&worker, &DecodeWorker::frameDecoded);

@@ -49,8 +49,7 @@ const QString kPending = QStringLiteral("880000000000106");   // the demo shop's
 
 enum class Fault { Status500, JsonContentType, NotJson, Array, Empty, WrongField, PastTimeout, Truncated, BadGzip };
 
-struct FaultCase
-{
+struct FaultCase {
     const char* name;
     Fault fault;
 };
@@ -81,8 +80,12 @@ bool isTransportFault(Fault f)
 // A reply that would pass for a success were it taken at face value: the faults must not let it.
 QByteArray successLookalike()
 {
-    return QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"resultDesc", "操作成功"}, {"id", "990001"},
-                                     {"orderId", "990001"}, {"userId", "990001"}, {"userName", "冒充的商户"}})
+    return QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
+                                     {"resultDesc", "操作成功"},
+                                     {"id", "990001"},
+                                     {"orderId", "990001"},
+                                     {"userId", "990001"},
+                                     {"userName", "冒充的商户"}})
         .toJson(QJsonDocument::Compact);
 }
 
@@ -124,20 +127,20 @@ QByteArray storedPreferences()
     return kept;
 }
 
-} // namespace
+}   // namespace
 
-class TestFaultMatrix : public QObject, protected ClientFixture
-{
+class TestFaultMatrix
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
     // One request a screen sends, and how a person gets the screen to send it. `arm` injects the
     // fault; a driver calls it just before the action that sends the request.
-    struct Operation
-    {
-        QString path;                  // after "/KorvaneAutoPlatform/"
-        QString wrongField;            // the reply field the screen reads, if any
+    struct Operation {
+        QString path;         // after "/KorvaneAutoPlatform/"
+        QString wrongField;   // the reply field the screen reads, if any
         bool consume = false;
-        bool silentRefusal = false;    // a reply that is not SUCCESS shows nothing, by design
+        bool silentRefusal = false;        // a reply that is not SUCCESS shows nothing, by design
         bool networkMessageOnly = false;   // transport failures told as "网络异常,请检查网络" alone
         using Drive = std::function<void(TestFaultMatrix&, const std::function<void()>& arm)>;
         Drive drive;
@@ -150,7 +153,6 @@ private:
     int fileCounter = 0;
     QByteArray preferencesBefore;
 
-
     void showRoot(int tab)
     {
         root = new RootViewController;
@@ -160,11 +162,7 @@ private:
         settle();
     }
 
-    template <class Screen>
-    Screen* topOf(uikit::NavigationController* stack)
-    {
-        return topScreen<Screen>(stack);
-    }
+    template <class Screen> Screen* topOf(uikit::NavigationController* stack) { return topScreen<Screen>(stack); }
 
     bool noProgressNotice() const { return !tooles::currentHUD() && !KVWAReminderClass::currentHUD(); }
 
@@ -213,8 +211,7 @@ private:
         return login;
     }
 
-    template <class Screen>
-    Screen* openSetting(int section, int row)
+    template <class Screen> Screen* openSetting(int section, int row)
     {
         showRoot(4);
         SetUpViewController* settings = root->SetUpVC.data();
@@ -271,143 +268,226 @@ private:
         using T = TestFaultMatrix;
         using Arm = std::function<void()>;
         static const QMap<QString, Operation> table{
-            {"login", {"client!businessUserLogin", {}, false, false, false, [](T& t, const Arm& arm) {
-                 LoginViewController* login = t.showLogin();
-                 arm();
-                 tap(buttonWithTag(login->view(), LoginViewController::LoginTag));
-             }}},
-            {"automatic login", {"client!businessUserLogin", {}, false, true, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.window->setRootViewController(new welcomeViewController);
-             }}},
-            {"find password", {"enterprise!getPasswsord", {}, false, false, false, [](T& t, const Arm& arm) {
-                 LoginViewController* login = t.showLogin();
-                 tap(login->findPassword);
-                 auto* screen = t.topOf<FindPasswordViewController>(login->navigationController());
-                 QVERIFY(screen);
-                 typeInto(screen->userNameText, t.demoShop[QStringLiteral("account")].toString());
-                 typeInto(screen->telephoneText, QStringLiteral("13800000001"));
-                 arm();
-                 tap(screen->findPwdButton);
-             }}},
-            {"change password", {"client!changePassword", {}, false, false, false, [](T& t, const Arm& arm) {
-                 auto* screen = t.openSetting<ChangePasswordViewController>(2, 0);
-                 QVERIFY(screen);
-                 typeInto(screen->oldpasswordTF, t.demoShop[QStringLiteral("password")].toString());
-                 typeInto(screen->newpasswordTF, QStringLiteral("654321"));
-                 typeInto(screen->entpasswordTF, QStringLiteral("654321"));
-                 arm();
-                 tap(screen->resetButton);
-             }}},
-            {"feedback", {"client!suggest", {}, false, false, false, [](T& t, const Arm& arm) {
-                 auto* screen = t.openSetting<FeedbackViewController>(1, 0);
-                 QVERIFY(screen);
-                 screen->CommentsTextView->setPlainText(QStringLiteral("洗车机的水压有点低"));
-                 arm();
-                 tap(screen->sendButton);
-             }}},
-            {"order list", {"client!businessQueryOrder", "orders", false, true, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.showRoot(0);
-             }}},
-            {"order details", {"client!orderDetailQuery", "status", false, true, false, [](T& t, const Arm& arm) {
-                 OrderFormViewController* list = t.loadedOrderList();
-                 arm();
-                 QVERIFY(tapRow(list->tableView, {0, 0}));
-             }}},
-            {"confirm appointment", {"order!orderScheduleConfirmed", {}, false, false, false, [](T& t, const Arm& arm) {
-                 OrderDetailsViewController* details = t.pendingDetails();
-                 QVERIFY(details);
-                 arm();
-                 tap(buttonWithTag(details->view(), OrderDetailsViewController::ConfirmBtnTag));
-                 t.answerAlert(OrderDetailsViewController::ConfirmAlertTag, 1);
-             }}},
-            {"refuse appointment", {"order!orderScheduleConfirmed", {}, false, false, false, [](T& t, const Arm& arm) {
-                 OrderDetailsViewController* details = t.pendingDetails();
-                 QVERIFY(details);
-                 arm();
-                 tap(buttonWithTag(details->view(), OrderDetailsViewController::RefuseBtnTag));
-                 QVERIFY(waitAlert(OrderDetailsViewController::RefuseAlertTag));
-                 typeInto(harness::topAlert()->textFieldAtIndex(0), QStringLiteral("今天满了"));
-                 QVERIFY(harness::pressAlertButton(1));
-             }}},
-            {"activity list", {"activity!activityListQuery", "list", false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.showRoot(1);
-             }}},
-            {"settlement query", {"financial!queryAppShopSettlement", "list", false, false, false, [](T& t, const Arm& arm) {
-                 t.showRoot(1);
-                 StatisticsViewController* screen = t.root->StatisticsVC.data();
-                 QVERIFY(harness::waitFor([&] { return screen->ActivityList.has_value(); }));
-                 arm();
-                 tap(buttonWithTag(screen->view(), StatisticsViewController::QueryTag));
-             }}},
-            {"account balance", {"gj!accountQuery", "balance", false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.typeCode(t.code("account1011"));
-             }}},
-            {"code lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.readCode(t.code("platformOrder"));
-             }, true}},
-            {"typed code lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.typeCode(t.code("platformOrder"));
-             }, true}},
-            {"coupon lookup", {"client!orderDetailQuery", "status", false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.readCode(t.code("coupon"));
-             }, true}},
-            {"get source", {"client!source", {}, false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.readCode(t.code("platformOrder"));
-             }, true}},
-            {"source activities", {"activity!querySourceActivity", "list", false, false, false, [](T& t, const Arm& arm) {
-                 arm();
-                 t.readCode(t.code("customer"));
-             }}},
-            {"consume points account", {"gj!useOrder", "id", true, false, false, [](T& t, const Arm& arm) {
-                 t.typeCode(t.code("account1011"));
-                 auto* screen = t.topOf<SelectServiceViewController>(t.root->CodeVC->navigationController());
-                 QVERIFY(screen);
-                 QVERIFY(harness::waitFor([&] { return t.noProgressNotice(); }));
-                 arm();
-                 tap(buttonWithTag(screen->view(), SelectServiceViewController::FirstServiceTag));
-                 t.confirmBox();
-             }}},
-            {"consume coupon", {"gj!useOrder", "id", true, false, false,
-                                 scannedThenConfirmed("coupon", TwoDimensionalViewController::ConfirmCouponAlertTag)}},
-            {"consume listed service", {"nc!useOrder", "id", true, false, false, [](T& t, const Arm& arm) {
-                 t.readCode(t.code("customer"));
-                 auto* screen = t.topOf<KVWASelectServiceAViewController>(t.root->TwoDimensionalVC->navigationController());
-                 QVERIFY(screen);
-                 QVERIFY(harness::waitFor([&] { return t.noProgressNotice() && !screen->dataSource.isEmpty(); }));
-                 settle();
-                 auto* cell = qobject_cast<KVWAServiceCell*>(screen->collectionView->cellForItemAtIndexPath({0, 0}));
-                 QVERIFY(cell);
-                 arm();
-                 QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
-                 QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
-                 QVERIFY(harness::pressAlertButton(0));
-             }}},
-            {"consume partner order", {"client!useOrder", "id", true, false, false, [](T& t, const Arm& arm) {
-                 t.readCode(t.codes[QStringLiteral("partnerOrders")][QStringLiteral("QLBKAPP")].toString());
-                 auto* screen = t.topOf<QiaoliServicesViewController>(t.root->TwoDimensionalVC->navigationController());
-                 QVERIFY(screen);
-                 arm();
-                 tap(screen->smallCarButton);
-                 t.confirmBox();
-             }}},
-            {"consume direct order", {"client!useOrder", "id", true, false, true,
-                                 scannedThenConfirmed("directOrder", TwoDimensionalViewController::ConfirmDirectOrderAlertTag)}},
-            {"consume platform order", {"client!useOrder", "id", true, false, true,
-                                 scannedThenConfirmed("platformOrder", TwoDimensionalViewController::ConfirmOrderAlertTag)}},
-            {"scanQRCode", {"client!scanQRCode", "id", true, false, false, [](T& t, const Arm& arm) {
-                 t.typeCode(t.code("scanOrder1001"));
-                 QVERIFY(waitAlert(CodeViewController::ConfirmOrderAlertTag));
-                 arm();
-                 QVERIFY(harness::pressAlertButton(1));
-             }}},
+            {"login",
+             {"client!businessUserLogin",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  LoginViewController* login = t.showLogin();
+                  arm();
+                  tap(buttonWithTag(login->view(), LoginViewController::LoginTag));
+              }}},
+            {"automatic login",
+             {"client!businessUserLogin",
+              {},
+              false,
+              true,
+              false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.window->setRootViewController(new welcomeViewController);
+              }}},
+            {"find password",
+             {"enterprise!getPasswsord",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  LoginViewController* login = t.showLogin();
+                  tap(login->findPassword);
+                  auto* screen = t.topOf<FindPasswordViewController>(login->navigationController());
+                  QVERIFY(screen);
+                  typeInto(screen->userNameText, t.demoShop[QStringLiteral("account")].toString());
+                  typeInto(screen->telephoneText, QStringLiteral("13800000001"));
+                  arm();
+                  tap(screen->findPwdButton);
+              }}},
+            {"change password",
+             {"client!changePassword",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  auto* screen = t.openSetting<ChangePasswordViewController>(2, 0);
+                  QVERIFY(screen);
+                  typeInto(screen->oldpasswordTF, t.demoShop[QStringLiteral("password")].toString());
+                  typeInto(screen->newpasswordTF, QStringLiteral("654321"));
+                  typeInto(screen->entpasswordTF, QStringLiteral("654321"));
+                  arm();
+                  tap(screen->resetButton);
+              }}},
+            {"feedback",
+             {"client!suggest",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  auto* screen = t.openSetting<FeedbackViewController>(1, 0);
+                  QVERIFY(screen);
+                  screen->CommentsTextView->setPlainText(QStringLiteral("洗车机的水压有点低"));
+                  arm();
+                  tap(screen->sendButton);
+              }}},
+            {"order list",
+             {"client!businessQueryOrder", "orders", false, true, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.showRoot(0);
+              }}},
+            {"order details",
+             {"client!orderDetailQuery", "status", false, true, false,
+              [](T& t, const Arm& arm) {
+                  OrderFormViewController* list = t.loadedOrderList();
+                  arm();
+                  QVERIFY(tapRow(list->tableView, {0, 0}));
+              }}},
+            {"confirm appointment",
+             {"order!orderScheduleConfirmed",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  OrderDetailsViewController* details = t.pendingDetails();
+                  QVERIFY(details);
+                  arm();
+                  tap(buttonWithTag(details->view(), OrderDetailsViewController::ConfirmBtnTag));
+                  t.answerAlert(OrderDetailsViewController::ConfirmAlertTag, 1);
+              }}},
+            {"refuse appointment",
+             {"order!orderScheduleConfirmed",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  OrderDetailsViewController* details = t.pendingDetails();
+                  QVERIFY(details);
+                  arm();
+                  tap(buttonWithTag(details->view(), OrderDetailsViewController::RefuseBtnTag));
+                  QVERIFY(waitAlert(OrderDetailsViewController::RefuseAlertTag));
+                  typeInto(harness::topAlert()->textFieldAtIndex(0), QStringLiteral("今天满了"));
+                  QVERIFY(harness::pressAlertButton(1));
+              }}},
+            {"activity list",
+             {"activity!activityListQuery", "list", false, false, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.showRoot(1);
+              }}},
+            {"settlement query",
+             {"financial!queryAppShopSettlement", "list", false, false, false,
+              [](T& t, const Arm& arm) {
+                  t.showRoot(1);
+                  StatisticsViewController* screen = t.root->StatisticsVC.data();
+                  QVERIFY(harness::waitFor([&] { return screen->ActivityList.has_value(); }));
+                  arm();
+                  tap(buttonWithTag(screen->view(), StatisticsViewController::QueryTag));
+              }}},
+            {"account balance",
+             {"gj!accountQuery", "balance", false, false, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.typeCode(t.code("account1011"));
+              }}},
+            {"code lookup",
+             {"client!orderDetailQuery", "status", false, false, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.readCode(t.code("platformOrder"));
+              },
+              true}},
+            {"typed code lookup",
+             {"client!orderDetailQuery", "status", false, false, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.typeCode(t.code("platformOrder"));
+              },
+              true}},
+            {"coupon lookup",
+             {"client!orderDetailQuery", "status", false, false, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.readCode(t.code("coupon"));
+              },
+              true}},
+            {"get source",
+             {"client!source",
+              {},
+              false,
+              false,
+              false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.readCode(t.code("platformOrder"));
+              },
+              true}},
+            {"source activities",
+             {"activity!querySourceActivity", "list", false, false, false,
+              [](T& t, const Arm& arm) {
+                  arm();
+                  t.readCode(t.code("customer"));
+              }}},
+            {"consume points account",
+             {"gj!useOrder", "id", true, false, false,
+              [](T& t, const Arm& arm) {
+                  t.typeCode(t.code("account1011"));
+                  auto* screen = t.topOf<SelectServiceViewController>(t.root->CodeVC->navigationController());
+                  QVERIFY(screen);
+                  QVERIFY(harness::waitFor([&] { return t.noProgressNotice(); }));
+                  arm();
+                  tap(buttonWithTag(screen->view(), SelectServiceViewController::FirstServiceTag));
+                  t.confirmBox();
+              }}},
+            {"consume coupon",
+             {"gj!useOrder", "id", true, false, false,
+              scannedThenConfirmed("coupon", TwoDimensionalViewController::ConfirmCouponAlertTag)}},
+            {"consume listed service",
+             {"nc!useOrder", "id", true, false, false,
+              [](T& t, const Arm& arm) {
+                  t.readCode(t.code("customer"));
+                  auto* screen
+                      = t.topOf<KVWASelectServiceAViewController>(t.root->TwoDimensionalVC->navigationController());
+                  QVERIFY(screen);
+                  QVERIFY(harness::waitFor([&] { return t.noProgressNotice() && !screen->dataSource.isEmpty(); }));
+                  settle();
+                  auto* cell = qobject_cast<KVWAServiceCell*>(screen->collectionView->cellForItemAtIndexPath({0, 0}));
+                  QVERIFY(cell);
+                  arm();
+                  QTest::mouseClick(cell, Qt::LeftButton, {}, cell->rect().center());
+                  QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
+                  QVERIFY(harness::pressAlertButton(0));
+              }}},
+            {"consume partner order",
+             {"client!useOrder", "id", true, false, false,
+              [](T& t, const Arm& arm) {
+                  t.readCode(t.codes[QStringLiteral("partnerOrders")][QStringLiteral("QLBKAPP")].toString());
+                  auto* screen
+                      = t.topOf<QiaoliServicesViewController>(t.root->TwoDimensionalVC->navigationController());
+                  QVERIFY(screen);
+                  arm();
+                  tap(screen->smallCarButton);
+                  t.confirmBox();
+              }}},
+            {"consume direct order",
+             {"client!useOrder", "id", true, false, true,
+              scannedThenConfirmed("directOrder", TwoDimensionalViewController::ConfirmDirectOrderAlertTag)}},
+            {"consume platform order",
+             {"client!useOrder", "id", true, false, true,
+              scannedThenConfirmed("platformOrder", TwoDimensionalViewController::ConfirmOrderAlertTag)}},
+            {"scanQRCode",
+             {"client!scanQRCode", "id", true, false, false,
+              [](T& t, const Arm& arm) {
+                  t.typeCode(t.code("scanOrder1001"));
+                  QVERIFY(waitAlert(CodeViewController::ConfirmOrderAlertTag));
+                  arm();
+                  QVERIFY(harness::pressAlertButton(1));
+              }}},
         };
         return table;
     }
@@ -527,12 +607,13 @@ private slots:
                 return false;
             return !automaticLogin || presentedLogin(window);
         };
-        QVERIFY2(harness::waitFor(settled, kPastTimeoutMs + 6000),
-                 qPrintable(QStringLiteral("not settled: %1 request(s), notice %2, message %3, %4 journal entries")
-                                .arg(requestsTo(endpoint) - sentBefore)
-                                .arg(noProgressNotice() ? "gone" : "up")
-                                .arg(shownMessage() ? QStringLiteral("\"%1\"").arg(*shownMessage()) : QStringLiteral("none"))
-                                .arg(allEntries().size())));
+        QVERIFY2(
+            harness::waitFor(settled, kPastTimeoutMs + 6000),
+            qPrintable(QStringLiteral("not settled: %1 request(s), notice %2, message %3, %4 journal entries")
+                           .arg(requestsTo(endpoint) - sentBefore)
+                           .arg(noProgressNotice() ? "gone" : "up")
+                           .arg(shownMessage() ? QStringLiteral("\"%1\"").arg(*shownMessage()) : QStringLiteral("none"))
+                           .arg(allEntries().size())));
         harness::spin(200);   // whatever else the reply leads to has shown by now
 
         QVERIFY2(noProgressNotice(), "a progress notice stayed on screen");

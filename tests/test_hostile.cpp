@@ -40,8 +40,7 @@ constexpr qint64 kPictureLimit = RemoteImageLoader::kDefaultMaximumPictureBytes;
 constexpr qint64 kHungUpBefore = 128LL * 1024 * 1024;
 
 // Standard error, written to a file while it lives, for reading the client's log lines.
-class StderrCapture
-{
+class StderrCapture {
 public:
     StderrCapture()
     {
@@ -94,8 +93,7 @@ void resetPeakMemory()
 // what a decoder needs, never the size of what the server offered.
 constexpr qint64 kMemorySlack = 96LL * 1024 * 1024;
 
-struct Outcome
-{
+struct Outcome {
     bool done = false;
     bool succeeded = false;
     QJsonValue reply;
@@ -141,10 +139,9 @@ bool samePixels(const QPixmap& a, const QPixmap& b)
     return a.toImage().convertToFormat(QImage::Format_ARGB32) == b.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
-} // namespace
+}   // namespace
 
-class TestHostile : public QObject
-{
+class TestHostile : public QObject {
     Q_OBJECT
 
 private:
@@ -219,7 +216,8 @@ private slots:
         serverDone();
         if (fits) {
             QVERIFY(o.succeeded);
-            QCOMPARE(o.reply[QStringLiteral("pad")].toString().size(), bytes - answer.prefix.size() - answer.suffix.size());
+            QCOMPARE(o.reply[QStringLiteral("pad")].toString().size(),
+                     bytes - answer.prefix.size() - answer.suffix.size());
             return;
         }
         QVERIFY(!o.succeeded);
@@ -258,12 +256,13 @@ private slots:
         const QByteArray text = log.text();
         QVERIFY(text.size() < 4 * kLogLineBytes);   // the request line and the cut reply line
         const QList<QByteArray> lines = text.split('\n');
-        const auto reply = std::find_if(lines.cbegin(), lines.cend(),
-                                        [](const QByteArray& l) { return l.contains("只记前"); });
+        const auto reply
+            = std::find_if(lines.cbegin(), lines.cend(), [](const QByteArray& l) { return l.contains("只记前"); });
         QVERIFY(reply != lines.cend());
         QVERIFY(reply->size() <= kLogLineBytes + 200);
         // The full length of the line is said: the pretty-printed reply is longer than its body.
-        const QString said = QString::fromUtf8(*reply).section(QStringLiteral("(共 "), 1).section(QLatin1Char(' '), 0, 0);
+        const QString said
+            = QString::fromUtf8(*reply).section(QStringLiteral("(共 "), 1).section(QLatin1Char(' '), 0, 0);
         QVERIFY(said.toLongLong() > bytes);
     }
 
@@ -288,9 +287,8 @@ private slots:
             return;
         const QString back = QString::fromUtf8(text);
         QVERIFY(!back.contains(QChar::ReplacementCharacter));
-        QVERIFY(back.endsWith(QStringLiteral("(共 %1 字节，只记前 %2 字节)")
-                                  .arg(message.toUtf8().size())
-                                  .arg(text.indexOf("……"))));
+        QVERIFY(back.endsWith(
+            QStringLiteral("(共 %1 字节，只记前 %2 字节)").arg(message.toUtf8().size()).arg(text.indexOf("……"))));
         QVERIFY(text.indexOf("……") <= kLogLineBytes);
     }
 
@@ -321,17 +319,19 @@ private slots:
         parameters.orderId = QStringLiteral("2016010100001");
         int failedWith = 0;
         bool succeeded = false;
-        DirectConsumePost::send(parameters, [&](const QJsonObject&) { succeeded = true; },
-                                [&](int errorCode) { failedWith = errorCode; });
+        DirectConsumePost::send(
+            parameters, [&](const QJsonObject&) { succeeded = true; }, [&](int errorCode) { failedWith = errorCode; });
         QVERIFY(harness::waitFor([&] { return failedWith != 0 || succeeded; }, 20000));
         QVERIFY(!succeeded);
         QCOMPARE(failedWith, code);
-        const QList<JournalEntry> entries = RedemptionJournal::shared().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1));
+        const QList<JournalEntry> entries
+            = RedemptionJournal::shared().entriesBetween(QDate(2000, 1, 1), QDate(2100, 1, 1));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().outcome, JournalEntry::Outcome::Unknown);
         QCOMPARE(entries.first().detail, DirectConsumePost::messageForErrorCode(code).trimmed());
         if (code == HttpClient::UnexpectedRedirect)
-            QCOMPARE(DirectConsumePost::messageForErrorCode(code), QStringLiteral("\n服务器异常,平台返回了意外的重定向"));
+            QCOMPARE(DirectConsumePost::messageForErrorCode(code),
+                     QStringLiteral("\n服务器异常,平台返回了意外的重定向"));
     }
 
     void pictureAroundTheLimit_data()

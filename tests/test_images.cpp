@@ -42,8 +42,7 @@ bool samePixels(const QPixmap& a, const QPixmap& b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() == b.isNull();
-    return a.toImage().convertToFormat(QImage::Format_ARGB32)
-        == b.toImage().convertToFormat(QImage::Format_ARGB32);
+    return a.toImage().convertToFormat(QImage::Format_ARGB32) == b.toImage().convertToFormat(QImage::Format_ARGB32);
 }
 
 QByteArray downloadBytes(const QUrl& url)
@@ -100,10 +99,9 @@ int closedPort()
     return server.serverPort();
 }
 
-} // namespace
+}   // namespace
 
-class TestImages : public QObject
-{
+class TestImages : public QObject {
     Q_OBJECT
 
 private slots:
@@ -135,8 +133,8 @@ private:
     }
     QString shopQrPath() const
     {
-        const QString id = m_sim->demo()[QStringLiteral("shops")].toArray().first()
-                               .toObject()[QStringLiteral("userId")].toString();
+        const QString id
+            = m_sim->demo()[QStringLiteral("shops")].toArray().first().toObject()[QStringLiteral("userId")].toString();
         return QStringLiteral("/sim/shop/%1/qr.png").arg(id);
     }
 
@@ -240,14 +238,14 @@ void TestImages::reusedViewShowsOnlyItsLatestAddress_data()
     QTest::addColumn<QStringList>("sequence");
     QTest::addColumn<QString>("delayed");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("old address answers last")
-        << QStringList{"wash_small", "wash_big"} << "wash_small" << "wash_big";
-    QTest::newRow("new address answers last")
-        << QStringList{"wash_small", "wash_big"} << "wash_big" << "wash_big";
-    QTest::newRow("back to the first address")
-        << QStringList{"wash_small", "wash_big", "wash_small"} << "wash_big" << "wash_small";
-    QTest::newRow("then no address")
-        << QStringList{"wash_small", ""} << "wash_small" << "";
+    QTest::newRow("old address answers last") << QStringList{"wash_small", "wash_big"} << "wash_small"
+                                              << "wash_big";
+    QTest::newRow("new address answers last") << QStringList{"wash_small", "wash_big"} << "wash_big"
+                                              << "wash_big";
+    QTest::newRow("back to the first address") << QStringList{"wash_small", "wash_big", "wash_small"} << "wash_big"
+                                               << "wash_small";
+    QTest::newRow("then no address") << QStringList{"wash_small", ""} << "wash_small"
+                                     << "";
 }
 
 void TestImages::reusedViewShowsOnlyItsLatestAddress()
@@ -309,24 +307,18 @@ void TestImages::failureKeepsPlaceholder_data()
     QTest::addColumn<bool>("truncated");
     QTest::addColumn<bool>("requested");
 
-    QTest::newRow("HTTP 404, no such picture")
-        << "no_such_picture" << 0 << QString() << QByteArray() << false << true;
-    QTest::newRow("HTTP 404 once")
-        << "ozone" << 404 << "text/html" << QByteArray("<h1>Not Found</h1>") << false << true;
-    QTest::newRow("HTTP 500 once")
-        << "ozone" << 500 << "text/plain" << QByteArray("{\"resultCode\":\"ERROR\"}") << false << true;
+    QTest::newRow("HTTP 404, no such picture") << "no_such_picture" << 0 << QString() << QByteArray() << false << true;
+    QTest::newRow("HTTP 404 once") << "ozone" << 404 << "text/html" << QByteArray("<h1>Not Found</h1>") << false
+                                   << true;
+    QTest::newRow("HTTP 500 once") << "ozone" << 500 << "text/plain" << QByteArray("{\"resultCode\":\"ERROR\"}")
+                                   << false << true;
     QTest::newRow("text instead of a picture")
         << "ozone" << 200 << "image/png" << QByteArray("this is not a picture") << false << true;
-    QTest::newRow("empty body")
-        << "ozone" << 200 << "image/png" << QByteArray() << false << true;
-    QTest::newRow("picture cut short")
-        << "ozone" << 200 << "image/png" << QByteArray("cut") << true << true;
-    QTest::newRow("connection refused")
-        << "closed port" << 0 << QString() << QByteArray() << false << false;
-    QTest::newRow("empty address")
-        << "empty" << 0 << QString() << QByteArray() << false << false;
-    QTest::newRow("relative address")
-        << "relative" << 0 << QString() << QByteArray() << false << false;
+    QTest::newRow("empty body") << "ozone" << 200 << "image/png" << QByteArray() << false << true;
+    QTest::newRow("picture cut short") << "ozone" << 200 << "image/png" << QByteArray("cut") << true << true;
+    QTest::newRow("connection refused") << "closed port" << 0 << QString() << QByteArray() << false << false;
+    QTest::newRow("empty address") << "empty" << 0 << QString() << QByteArray() << false << false;
+    QTest::newRow("relative address") << "relative" << 0 << QString() << QByteArray() << false << false;
 }
 
 void TestImages::failureKeepsPlaceholder()
@@ -353,8 +345,7 @@ void TestImages::failureKeepsPlaceholder()
             m_sim->clearRequests();
         }
         m_sim->injectFault(address.path(), status, contentType, body, 0, 1,
-                           truncated ? SimFixture::FaultKind::Truncated
-                                     : SimFixture::FaultKind::Complete);
+                           truncated ? SimFixture::FaultKind::Truncated : SimFixture::FaultKind::Complete);
     }
 
     ImageView view;

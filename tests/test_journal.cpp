@@ -6,8 +6,8 @@
 #include "ClientFixture.h"
 #include "CodePicture.h"
 #include "CodeViewController.h"
-#include "DataCrypto.h"
 #include "ConsumeJournal.h"
+#include "DataCrypto.h"
 #include "DirectConsumePost.h"
 #include "FileDialogs.h"
 #include "JournalCsv.h"
@@ -64,7 +64,8 @@ QString consumePath(const QString& path)
 QByteArray fileHash(const QString& path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256)
+                                       : QByteArray();
 }
 
 // RFC 4180 as a spreadsheet reads it: quoted fields may hold commas, doubled quotes and line breaks.
@@ -116,10 +117,11 @@ JournalEntry made(const QString& shop, const QDateTime& at, const QString& kind,
     return e;
 }
 
-} // namespace
+}   // namespace
 
-class TestJournal : public QObject, protected ClientFixture
-{
+class TestJournal
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
@@ -127,15 +129,10 @@ private:
     QString journalPath;
     int journalCounter = 0;
 
-
     TwoDimensionalViewController* scan() const { return root->TwoDimensionalVC.data(); }
     CodeViewController* codeEntry() const { return root->CodeVC.data(); }
 
-    template <class Screen>
-    Screen* pushedOn(uikit::NavigationController* stack)
-    {
-        return topScreen<Screen>(stack);
-    }
+    template <class Screen> Screen* pushedOn(uikit::NavigationController* stack) { return topScreen<Screen>(stack); }
 
     void readFromImage(const QString& payload)
     {
@@ -176,7 +173,8 @@ private:
         } else if (path == QLatin1String("customer")) {
             auto* screen = pushedOn<KVWASelectServiceAViewController>(stack);
             QVERIFY(screen);
-            QVERIFY(harness::waitFor([&] { return !KVWAReminderClass::currentHUD() && !screen->dataSource.isEmpty(); }));
+            QVERIFY(
+                harness::waitFor([&] { return !KVWAReminderClass::currentHUD() && !screen->dataSource.isEmpty(); }));
             settle();
             auto* cell = qobject_cast<KVWAServiceCell*>(screen->collectionView->cellForItemAtIndexPath({0, 0}));
             QVERIFY(cell);
@@ -190,7 +188,7 @@ private:
             confirmBox();
         } else {
             const int tag = path == QLatin1String("direct") ? TwoDimensionalViewController::ConfirmDirectOrderAlertTag
-                          : path == QLatin1String("coupon") ? TwoDimensionalViewController::ConfirmCouponAlertTag
+                : path == QLatin1String("coupon")           ? TwoDimensionalViewController::ConfirmCouponAlertTag
                                                             : TwoDimensionalViewController::ConfirmOrderAlertTag;
             QVERIFY(waitAlert(tag));
             QVERIFY(harness::pressAlertButton(1));
@@ -290,24 +288,27 @@ private slots:
             sim->injectFault(endpoint, 500, QStringLiteral("text/plain"), "{}", kPastTimeoutMs);
 
         drive(path);
-        QVERIFY(harness::waitFor([&] { return !allEntries().isEmpty() && allEntries().first().outcome != Outcome::Pending; },
-                                 kShortTimeoutMs + 4000));
+        QVERIFY(harness::waitFor(
+            [&] { return !allEntries().isEmpty() && allEntries().first().outcome != Outcome::Pending; },
+            kShortTimeoutMs + 4000));
         const QList<JournalEntry> entries = allEntries();
         QCOMPARE(entries.size(), 1);
         const JournalEntry e = entries.first();
         QCOMPARE(e.shopId, shopId());
         QCOMPARE(e.origin.via, path == QLatin1String("scanQRCode") ? QStringLiteral("typed") : QStringLiteral("image"));
-        static const QHash<QString, QString> kinds{
-            {"account", "account-1011"}, {"customer", "customer"},         {"partner", "partner-order"},
-            {"direct", "direct-order"},  {"platform", "platform-order"},   {"coupon", "coupon"},
-            {"scanQRCode", "platform-order"}};
+        static const QHash<QString, QString> kinds{{"account", "account-1011"},     {"customer", "customer"},
+                                                   {"partner", "partner-order"},    {"direct", "direct-order"},
+                                                   {"platform", "platform-order"},  {"coupon", "coupon"},
+                                                   {"scanQRCode", "platform-order"}};
         QCOMPARE(e.origin.codeKind, kinds.value(path));
         QVERIFY(!e.number.isEmpty());
-        QCOMPARE(e.service, path == QLatin1String("customer")     ? QStringLiteral("nc!useOrder")
-                            : path == QLatin1String("scanQRCode") ? QStringLiteral("scanQRCode")
-                                                                  : QStringLiteral("useOrder"));
-        QCOMPARE(e.serviceCode.isEmpty(), path != QLatin1String("account") && path != QLatin1String("customer")
-                                              && path != QLatin1String("partner"));
+        QCOMPARE(e.service,
+                 path == QLatin1String("customer")         ? QStringLiteral("nc!useOrder")
+                     : path == QLatin1String("scanQRCode") ? QStringLiteral("scanQRCode")
+                                                           : QStringLiteral("useOrder"));
+        QCOMPARE(e.serviceCode.isEmpty(),
+                 path != QLatin1String("account") && path != QLatin1String("customer")
+                     && path != QLatin1String("partner"));
         if (path == QLatin1String("partner"))
             QCOMPARE(e.serviceCode, QStringLiteral("81"));
 
@@ -363,8 +364,10 @@ private slots:
         env.insert(QStringLiteral("KORVANE_JOURNAL_CHILD"), QStringLiteral("1"));
         env.insert(QStringLiteral("KORVANE_CHILD_SERVER"), sim->root());
         env.insert(QStringLiteral("KORVANE_CHILD_JOURNAL"), journalPath);
-        env.insert(QStringLiteral("KORVANE_CHILD_SHOP"), QString::fromUtf8(QJsonDocument(demoShop).toJson(QJsonDocument::Compact)));
-        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"), writeCodePicture(files, codes[QStringLiteral("directOrder")].toString()));
+        env.insert(QStringLiteral("KORVANE_CHILD_SHOP"),
+                   QString::fromUtf8(QJsonDocument(demoShop).toJson(QJsonDocument::Compact)));
+        env.insert(QStringLiteral("KORVANE_CHILD_IMAGE"),
+                   writeCodePicture(files, codes[QStringLiteral("directOrder")].toString()));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), {});
@@ -404,8 +407,10 @@ private slots:
     {
         const QDateTime now = QDateTime::currentDateTime();
         for (int i = 0; i < 3; ++i)
-            journal().begin(made(shopId(), now, QStringLiteral("platform-order"), QStringLiteral("88000000000010%1").arg(i)));
-        journal().begin(made(QStringLiteral("10002"), now, QStringLiteral("platform-order"), QStringLiteral("880000000000599")));
+            journal().begin(
+                made(shopId(), now, QStringLiteral("platform-order"), QStringLiteral("88000000000010%1").arg(i)));
+        journal().begin(
+            made(QStringLiteral("10002"), now, QStringLiteral("platform-order"), QStringLiteral("880000000000599")));
         JournalViewController* screen = openJournalScreen();
         QVERIFY(screen);
         QCOMPARE(screen->entries.size(), 3);
@@ -426,16 +431,19 @@ private slots:
         const QDateTime today = QDateTime::currentDateTime();
         const QDateTime yesterday = today.addDays(-1);
         journal().begin(made(shopId(), yesterday, QStringLiteral("coupon"), QStringLiteral("Y1")));
-        struct Row { Outcome outcome; QString kind; QString text; };
+        struct Row {
+            Outcome outcome;
+            QString kind;
+            QString text;
+        };
         const QList<Row> rows{
-            {Outcome::Success, "direct-order", "1234"},
-            {Outcome::Refused, "platform-order", "该订单已消费"},
-            {Outcome::Failed, "coupon", "服务器异常"},
-            {Outcome::Unknown, "platform-order", "请求超时"},
+            {Outcome::Success, "direct-order", "1234"},     {Outcome::Refused, "platform-order", "该订单已消费"},
+            {Outcome::Failed, "coupon", "服务器异常"},      {Outcome::Unknown, "platform-order", "请求超时"},
             {Outcome::Unknown, "account-1011", "请求超时"},
         };
         for (int i = 0; i < rows.size(); ++i) {
-            const qint64 id = journal().begin(made(shopId(), today.addSecs(i - 60), rows[i].kind, QStringLiteral("88000000000010%1").arg(i)));
+            const qint64 id = journal().begin(
+                made(shopId(), today.addSecs(i - 60), rows[i].kind, QStringLiteral("88000000000010%1").arg(i)));
             journal().finish(id, rows[i].outcome, rows[i].text);
         }
         JournalViewController* screen = openJournalScreen();
@@ -484,8 +492,8 @@ private slots:
     {
         const QString awkward = QStringLiteral("余额不足, 请\"充值\"\r\n后再试");
         const QDateTime now = QDateTime::currentDateTime();
-        const qint64 refused = journal().begin(made(shopId(), now.addSecs(-5), QStringLiteral("platform-order"),
-                                                    QStringLiteral("880000000000101")));
+        const qint64 refused = journal().begin(
+            made(shopId(), now.addSecs(-5), QStringLiteral("platform-order"), QStringLiteral("880000000000101")));
         journal().finish(refused, Outcome::Refused, awkward);
         const qint64 ok = journal().begin(made(shopId(), now, QStringLiteral("coupon"), QStringLiteral("=SUM(A1)")));
         journal().finish(ok, Outcome::Success, QStringLiteral("42"));
@@ -536,14 +544,36 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("viaText");
         QTest::addColumn<QString>("serviceText");
-        QTest::newRow("camera, sauna by points") << "camera" << "account-1011" << "useOrder" << "3021" << "扫码" << "汽车桑拿";
-        QTest::newRow("scanner gun, big-car wash") << "scanner" << "account-1012" << "useOrder" << "3000" << "扫码枪"
+        QTest::newRow("camera, sauna by points") << "camera"
+                                                 << "account-1011"
+                                                 << "useOrder"
+                                                 << "3021"
+                                                 << "扫码"
+                                                 << "汽车桑拿";
+        QTest::newRow("scanner gun, big-car wash") << "scanner"
+                                                   << "account-1012"
+                                                   << "useOrder"
+                                                   << "3000"
+                                                   << "扫码枪"
                                                    << "洗车(大车)";
-        QTest::newRow("picture, platform order") << "image" << "platform-order" << "useOrder" << "" << "图片"
+        QTest::newRow("picture, platform order") << "image"
+                                                 << "platform-order"
+                                                 << "useOrder"
+                                                 << ""
+                                                 << "图片"
                                                  << "订单所购服务";
-        QTest::newRow("typed, customer code") << "typed" << "customer" << "nc!useOrder" << "12" << "串码"
+        QTest::newRow("typed, customer code") << "typed"
+                                              << "customer"
+                                              << "nc!useOrder"
+                                              << "12"
+                                              << "串码"
                                               << "平台服务(活动 12)";
-        QTest::newRow("not known") << "" << "" << "useOrder" << "999" << "未知" << "服务 999";
+        QTest::newRow("not known") << ""
+                                   << ""
+                                   << "useOrder"
+                                   << "999"
+                                   << "未知"
+                                   << "服务 999";
     }
 
     void entriesInTheCountersWords()
@@ -562,7 +592,8 @@ private slots:
         e.serviceCode = code;
         const qint64 id = journal().begin(e);
         // The platform's answer, as every consume path hands it over.
-        QVERIFY(ConsumeJournal::answered(id, QJsonObject{{"resultCode", "SUCCESS"}, {"id", "35"}, {"orderId", returned}}));
+        QVERIFY(
+            ConsumeJournal::answered(id, QJsonObject{{"resultCode", "SUCCESS"}, {"id", "35"}, {"orderId", returned}}));
         const JournalEntry stored = journal().entry(id);
         QCOMPARE(stored.resultId, returned);   // the number the employee finds in the order list
 
@@ -606,21 +637,23 @@ private slots:
             QFile f(path);
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-                                                | QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(
+            path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
         QVERIFY(journal().open(path));
         journal().begin(made(shopId(), QDateTime::currentDateTime(), QStringLiteral("coupon"), QStringLiteral("1")));
         for (const char* suffix : {"", "-wal", "-shm"}) {
             const QString file = path + QLatin1String(suffix);
             if (!QFileInfo::exists(file))
                 continue;
-            QCOMPARE(QFile::permissions(file) & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
-                                                 | QFileDevice::WriteOther),
+            QCOMPARE(QFile::permissions(file)
+                         & (QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther
+                            | QFileDevice::WriteOther),
                      QFileDevice::Permissions());
         }
         // A new one from scratch.
         useNewJournal();
-        QCOMPARE(QFile::permissions(journalPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther), QFileDevice::Permissions());
+        QCOMPARE(QFile::permissions(journalPath) & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+                 QFileDevice::Permissions());
     }
 
     void qtDialogsSpeakChineseOverTheWindow()
@@ -691,17 +724,22 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");   // "OUT" is the output file
         QTest::addColumn<int>("exitCode");
-        QTest::addColumn<int>("rows");                // entries written, -1: no file
+        QTest::addColumn<int>("rows");   // entries written, -1: no file
         QTest::addColumn<QString>("message");
         QTest::newRow("everything") << QStringList{"--export-journal", "OUT"} << 0 << 3 << "3 entries";
         QTest::newRow("one day") << QStringList{"--export-journal", "OUT", "--from", "2026-03-02", "--to", "2026-03-02"}
                                  << 0 << 1 << "1 entries";
-        QTest::newRow("from on") << QStringList{"--export-journal", "OUT", "--from", "2026-03-02"} << 0 << 2 << "2 entries";
-        QTest::newRow("not a date") << QStringList{"--export-journal", "OUT", "--from", "2026-02-30"} << 2 << -1 << "YYYY-MM-DD";
-        QTest::newRow("loose date") << QStringList{"--export-journal", "OUT", "--to", "2026-3-2"} << 2 << -1 << "YYYY-MM-DD";
-        QTest::newRow("from after to") << QStringList{"--export-journal", "OUT", "--from", "2026-03-03", "--to", "2026-03-01"}
+        QTest::newRow("from on") << QStringList{"--export-journal", "OUT", "--from", "2026-03-02"} << 0 << 2
+                                 << "2 entries";
+        QTest::newRow("not a date") << QStringList{"--export-journal", "OUT", "--from", "2026-02-30"} << 2 << -1
+                                    << "YYYY-MM-DD";
+        QTest::newRow("loose date") << QStringList{"--export-journal", "OUT", "--to", "2026-3-2"} << 2 << -1
+                                    << "YYYY-MM-DD";
+        QTest::newRow("from after to") << QStringList{"--export-journal", "OUT",  "--from",
+                                                      "2026-03-03",       "--to", "2026-03-01"}
                                        << 2 << -1 << "is after";
-        QTest::newRow("unwritable") << QStringList{"--export-journal", "/nonexistent-folder/x.csv"} << 2 << -1 << "cannot write";
+        QTest::newRow("unwritable") << QStringList{"--export-journal", "/nonexistent-folder/x.csv"} << 2 << -1
+                                    << "cannot write";
         QTest::newRow("range alone") << QStringList{"--from", "2026-03-02"} << 2 << -1 << "--export-journal";
     }
 

@@ -59,8 +59,7 @@ qint64 walSize(const QString& journal)
 
 // While it lives, no file of this process may grow past `bytes`, as on a full disk: writes past
 // it fail with EFBIG instead of raising SIGXFSZ.
-class FileSizeLimit
-{
+class FileSizeLimit {
 public:
     explicit FileSizeLimit(qint64 bytes)
     {
@@ -84,16 +83,14 @@ private:
     bool m_lifted = false;
 };
 
-struct Answer
-{
+struct Answer {
     int calls = 0;
     bool send = false;
 };
 
-} // namespace
+}   // namespace
 
-class TestJournalFaults : public QObject
-{
+class TestJournalFaults : public QObject {
     Q_OBJECT
 
 private:
@@ -120,7 +117,8 @@ private:
             answer.send = send;
         });
         if (press) {
-            if (!harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == JournalGuard::kQuestionTag; }))
+            if (!harness::waitFor(
+                    [] { return harness::topAlert() && harness::topAlert()->tag() == JournalGuard::kQuestionTag; }))
                 return answer;
             harness::pressAlertButton(*press);
             harness::waitFor([&] { return answer.calls > 0; });
@@ -190,8 +188,10 @@ private slots:
         }
 
         if (atStart) {
-            QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == AppDelegate::kJournalNoticeTag; }));
-            QVERIFY2(harness::alertMessage().contains(QStringLiteral("本次运行不记录核销")), qPrintable(harness::alertMessage()));
+            QVERIFY(harness::waitFor(
+                [] { return harness::topAlert() && harness::topAlert()->tag() == AppDelegate::kJournalNoticeTag; }));
+            QVERIFY2(harness::alertMessage().contains(QStringLiteral("本次运行不记录核销")),
+                     qPrintable(harness::alertMessage()));
             harness::dismissAllAlerts();
             QVERIFY(!journal().isRecording());
         }
@@ -204,7 +204,8 @@ private slots:
         QVERIFY(!journal().recordingProblem().isEmpty());
 
         JournalGuard::confirmRecording(delegate->window(), [](bool) {});
-        QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == JournalGuard::kQuestionTag; }));
+        QVERIFY(harness::waitFor(
+            [] { return harness::topAlert() && harness::topAlert()->tag() == JournalGuard::kQuestionTag; }));
         uikit::AlertView* question = harness::topAlert();
         QCOMPARE(question->message(), JournalGuard::question(journal().recordingProblem()));
         QVERIFY(question->message().startsWith(QStringLiteral("核销记录无法写入(")));
@@ -271,7 +272,8 @@ private slots:
         QCOMPARE(answer.calls, 1);
         QVERIFY(answer.send);
         QVERIFY(QFile::exists(path));
-        QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == AppDelegate::kJournalReopenedTag; }));
+        QVERIFY(harness::waitFor(
+            [] { return harness::topAlert() && harness::topAlert()->tag() == AppDelegate::kJournalReopenedTag; }));
         QVERIFY(harness::alertMessage().contains(QStringLiteral("重新打开")));
         harness::dismissAllAlerts();
 
@@ -348,7 +350,8 @@ private slots:
                   "CREATE TABLE checks (id INTEGER PRIMARY KEY, entry_id INTEGER NOT NULL REFERENCES entries (id),"
                   " at_ms INTEGER NOT NULL, consumed INTEGER NOT NULL, status TEXT NOT NULL DEFAULT '')",
                   "CREATE INDEX checks_entry ON checks (entry_id, id)",
-                  "INSERT INTO entries (at_ms, day, shop, number, service) VALUES (1700000000000, '2023-11-14', 'shop-1', '3001', 'useOrder')",
+                  "INSERT INTO entries (at_ms, day, shop, number, service) VALUES (1700000000000, '2023-11-14', "
+                  "'shop-1', '3001', 'useOrder')",
                   "PRAGMA application_id = 1263946318", "PRAGMA user_version = 1"})
                 QVERIFY2(q.exec(QString::fromLatin1(statement)), qPrintable(q.lastError().text()));
             db.close();
@@ -391,7 +394,8 @@ private slots:
         start(path);
         QCOMPARE(journal().unknownFromLastRun(), 1);
         QCOMPARE(allEntries().first().outcome, JournalEntry::Outcome::Unknown);
-        QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == AppDelegate::kJournalNoticeTag; }));
+        QVERIFY(harness::waitFor(
+            [] { return harness::topAlert() && harness::topAlert()->tag() == AppDelegate::kJournalNoticeTag; }));
         QVERIFY(harness::alertMessage().contains(QStringLiteral("上次运行有 1 笔核销没有收到结果")));
     }
 };

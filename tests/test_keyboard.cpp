@@ -6,8 +6,8 @@
 #include "AlertView.h"
 #include "Application.h"
 #include "CollectionView.h"
-#include "KVWASelectServiceAViewController.h"
 #include "KVWAReminderClass.h"
+#include "KVWASelectServiceAViewController.h"
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
 #include "OrderFormViewController.h"
@@ -35,8 +35,9 @@ using uikit::TableView;
 namespace {
 
 // A screen with a text field on top and, below it, a list of 44-point rows ten rows tall.
-class ListScreen : public uikit::ViewController, public uikit::TableViewDelegate
-{
+class ListScreen
+    : public uikit::ViewController
+    , public uikit::TableViewDelegate {
 public:
     explicit ListScreen(QList<int> rowsPerSection = {100}, bool withField = true)
         : m_rows(std::move(rowsPerSection))
@@ -52,8 +53,8 @@ public:
 
     QLineEdit* field = nullptr;
     TableView* table = nullptr;
-    QStringList log;          // who heard each opening, in order
-    QSet<IndexPath> built;    // rows the list asked a cell for
+    QStringList log;         // who heard each opening, in order
+    QSet<IndexPath> built;   // rows the list asked a cell for
     std::function<void(const IndexPath&)> onOpen;
     uikit::TableViewCell::SelectionStyle selectionStyle = uikit::TableViewCell::SelectionStyleDefault;
 
@@ -97,8 +98,9 @@ private:
 };
 
 // A screen with a grid of two columns, 100-point tiles, under a 45-point header per section.
-class GridScreen : public uikit::ViewController, public uikit::CollectionViewDelegate
-{
+class GridScreen
+    : public uikit::ViewController
+    , public uikit::CollectionViewDelegate {
 public:
     explicit GridScreen(QList<int> itemsPerSection)
         : m_items(std::move(itemsPerSection))
@@ -141,8 +143,7 @@ private:
 };
 
 // A screen with two fields; it may put the focus in the first one each time it appears.
-class FieldScreen : public uikit::ViewController
-{
+class FieldScreen : public uikit::ViewController {
 public:
     explicit FieldScreen(bool focusOnAppear = false)
         : m_focusOnAppear(focusOnAppear)
@@ -170,8 +171,7 @@ private:
 };
 
 // Counts how often a tap asked to change the tab, and may say no.
-class Tabs : public uikit::TabBarController
-{
+class Tabs : public uikit::TabBarController {
 public:
     bool veto = false;
     int asked = 0;
@@ -216,16 +216,15 @@ bool outlined(const uikit::CollectionView* grid, const IndexPath& path)
     const QWidget* tile = grid->cellForItemAtIndexPath(path);
     return frame && tile && frame->isVisible() && tile->isVisible()
         && frame->parentWidget()->mapTo(grid, frame->geometry().topLeft())
-               == tile->parentWidget()->mapTo(grid, tile->geometry().topLeft())
+        == tile->parentWidget()->mapTo(grid, tile->geometry().topLeft())
         && frame->size() == tile->size();
 }
 
-} // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(HeldBack)
 
-class TestKeyboard : public QObject
-{
+class TestKeyboard : public QObject {
     Q_OBJECT
 
 private:
@@ -271,10 +270,7 @@ private:
     }
 
 private slots:
-    void init()
-    {
-        uikit::Application::setScreenSize(QSize(320, 568));
-    }
+    void init() { uikit::Application::setScreenSize(QSize(320, 568)); }
 
     void cleanup()
     {
@@ -301,8 +297,8 @@ private slots:
         QTest::newRow("down, up") << hundred << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << "0/1";
         QTest::newRow("up at the top stays") << hundred << QList<int>{Qt::Key_Up, Qt::Key_Up} << "0/0";
         QTest::newRow("end") << hundred << QList<int>{Qt::Key_End} << "0/99";
-        QTest::newRow("down at the end does not wrap") << hundred << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_Down}
-                                                       << "0/99";
+        QTest::newRow("down at the end does not wrap")
+            << hundred << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_Down} << "0/99";
         QTest::newRow("home after end") << hundred << QList<int>{Qt::Key_End, Qt::Key_Home} << "0/0";
         QTest::newRow("page down: a screenful") << hundred << QList<int>{Qt::Key_PageDown} << "0/10";
         QTest::newRow("page down twice") << hundred << QList<int>{Qt::Key_PageDown, Qt::Key_PageDown} << "0/20";
@@ -316,8 +312,8 @@ private slots:
             << QList<int>{3, 0, 2} << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "2/0";
         QTest::newRow("up over an empty section")
             << QList<int>{3, 0, 2} << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Up} << "0/2";
-        QTest::newRow("end: the last row of the last section") << QList<int>{3, 0, 2} << QList<int>{Qt::Key_End}
-                                                               << "2/1";
+        QTest::newRow("end: the last row of the last section")
+            << QList<int>{3, 0, 2} << QList<int>{Qt::Key_End} << "2/1";
         QTest::newRow("tab past an empty first section") << QList<int>{0, 5} << QList<int>{} << "1/0";
         QTest::newRow("page down in a short list") << QList<int>{3} << QList<int>{Qt::Key_PageDown} << "0/2";
     }
@@ -360,30 +356,29 @@ private slots:
         QTest::newRow("nothing pressed") << six << QList<int>{} << "";
         QTest::newRow("first key: the first tile") << six << QList<int>{Qt::Key_Down} << "0/0";
         QTest::newRow("right") << six << QList<int>{Qt::Key_Right, Qt::Key_Right} << "0/1";
-        QTest::newRow("right wraps to the next row") << six << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right}
-                                                     << "0/2";
-        QTest::newRow("down keeps the column") << six << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}
-                                               << "0/3";
+        QTest::newRow("right wraps to the next row")
+            << six << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Right} << "0/2";
+        QTest::newRow("down keeps the column")
+            << six << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "0/3";
         QTest::newRow("left at the first stays") << six << QList<int>{Qt::Key_Left, Qt::Key_Left} << "0/0";
         QTest::newRow("up from the second row") << six << QList<int>{Qt::Key_End, Qt::Key_Up} << "0/3";
         QTest::newRow("down at the end stays") << six << QList<int>{Qt::Key_End, Qt::Key_Down, Qt::Key_Right} << "0/5";
         QTest::newRow("home") << six << QList<int>{Qt::Key_End, Qt::Key_Home} << "0/0";
-        QTest::newRow("down to a shorter last row") << QList<int>{3} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down}
-                                                    << "0/2";
+        QTest::newRow("down to a shorter last row")
+            << QList<int>{3} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "0/2";
         QTest::newRow("down into the next section, same column")
             << QList<int>{2, 3} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "1/1";
-        QTest::newRow("down over an empty section") << QList<int>{2, 0, 1}
-                                                    << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "2/0";
+        QTest::newRow("down over an empty section")
+            << QList<int>{2, 0, 1} << QList<int>{Qt::Key_Right, Qt::Key_Right, Qt::Key_Down} << "2/0";
         QTest::newRow("up into the last row of the section before")
             << QList<int>{3, 2} << QList<int>{Qt::Key_End, Qt::Key_Up} << "0/2";
-        QTest::newRow("left into the section before") << QList<int>{3, 2}
-                                                      << QList<int>{Qt::Key_End, Qt::Key_Left, Qt::Key_Left} << "0/2";
-        QTest::newRow("end: the last tile of the last section") << QList<int>{3, 2, 0} << QList<int>{Qt::Key_End}
-                                                                << "1/1";
-        QTest::newRow("far down scrolls it into view") << QList<int>{40} << QList<int>{Qt::Key_Down, Qt::Key_Down,
-                                                                                       Qt::Key_Down, Qt::Key_Down,
-                                                                                       Qt::Key_Down, Qt::Key_Down}
-                                                       << "0/10";
+        QTest::newRow("left into the section before")
+            << QList<int>{3, 2} << QList<int>{Qt::Key_End, Qt::Key_Left, Qt::Key_Left} << "0/2";
+        QTest::newRow("end: the last tile of the last section")
+            << QList<int>{3, 2, 0} << QList<int>{Qt::Key_End} << "1/1";
+        QTest::newRow("far down scrolls it into view")
+            << QList<int>{40}
+            << QList<int>{Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down, Qt::Key_Down} << "0/10";
     }
 
     void gridMoveKeys()
@@ -438,16 +433,16 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
         QTest::addColumn<bool>("autoRepeat");
-        QTest::addColumn<QString>("opened");     // empty: nothing opens
+        QTest::addColumn<QString>("opened");   // empty: nothing opens
 
         const QList<int> down{Qt::Key_Down};
         QTest::newRow("return") << QList<int>{Qt::Key_Down, Qt::Key_Down} << int(Qt::Key_Return)
                                 << Qt::KeyboardModifiers() << false << "0/1";
-        QTest::newRow("enter on the keypad") << down << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier)
-                                             << false << "0/0";
+        QTest::newRow("enter on the keypad")
+            << down << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier) << false << "0/0";
         QTest::newRow("space") << down << int(Qt::Key_Space) << Qt::KeyboardModifiers() << false << "0/0";
-        QTest::newRow("nothing highlighted") << QList<int>{} << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false
-                                             << "";
+        QTest::newRow("nothing highlighted")
+            << QList<int>{} << int(Qt::Key_Return) << Qt::KeyboardModifiers() << false << "";
         QTest::newRow("return held down") << down << int(Qt::Key_Return) << Qt::KeyboardModifiers() << true << "";
         QTest::newRow("ctrl+return") << down << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier)
                                      << false << "";
@@ -648,7 +643,8 @@ private slots:
         switch (condition) {
         case HeldBack::AlertOpen:
             (new uikit::AlertView(QStringLiteral("提示"), QStringLiteral("网络请求失败"), nullptr,
-                                  {QStringLiteral("确定")}))->show();
+                                  {QStringLiteral("确定")}))
+                ->show();
             break;
         case HeldBack::ActionSheetOpen:
             sheet = new uikit::ActionSheet(QString(), nullptr, QStringLiteral("取消"),
@@ -804,7 +800,7 @@ private slots:
     void tappingATab_data()
     {
         QTest::addColumn<int>("tab");
-        QTest::addColumn<int>("depth");     // of the first tab's stack before the tap
+        QTest::addColumn<int>("depth");   // of the first tab's stack before the tap
         QTest::addColumn<bool>("veto");
         QTest::addColumn<int>("selected");
         QTest::addColumn<int>("depthAfter");
@@ -873,7 +869,8 @@ private slots:
         const QString number = orders->DataSource.at(1).value(QStringLiteral("orderId")).toString();
         QCOMPARE(details->orderID, number);
         QVERIFY(harness::waitFor([&] {
-            return sim->lastRequestTo(QStringLiteral("orderDetailQuery"))[QStringLiteral("form")][QStringLiteral("orderId")]
+            return sim->lastRequestTo(
+                          QStringLiteral("orderDetailQuery"))[QStringLiteral("form")][QStringLiteral("orderId")]
                        .toString()
                 == number;
         }));
@@ -936,7 +933,8 @@ private slots:
                  QStringLiteral("确定选择 %1 服务").arg(record[QStringLiteral("activityName")].toString()));
         press(Qt::Key_Return);
         QVERIFY(harness::waitFor([] {
-            return harness::topAlert() && harness::topAlert()->tag() == KVWASelectServiceAViewController::ConsumedAlertTag;
+            return harness::topAlert()
+                && harness::topAlert()->tag() == KVWASelectServiceAViewController::ConsumedAlertTag;
         }));
         const QJsonObject form = sim->lastRequestTo(QStringLiteral("nc!useOrder"))[QStringLiteral("form")].toObject();
         QCOMPARE(form[QStringLiteral("activityId")].toString(), record[QStringLiteral("activityId")].toString());

@@ -22,17 +22,15 @@ namespace {
 
 constexpr double kTilt = 0.2122;
 
-struct Outcome
-{
+struct Outcome {
     QRect finalGeometry;
     double finalRotation = 0;
     bool closed = false;
 };
 
-} // namespace
+}   // namespace
 
-class TestKVWAAlertView : public QObject
-{
+class TestKVWAAlertView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -216,8 +214,9 @@ void TestKVWAAlertView::contentLineInThreePieces()
 {
     const QString longText(60, QChar(u'长'));
     for (const QString& middle : {QStringLiteral("小车洗车"), longText}) {
-        auto box = std::make_unique<KVWAAlertView>(QStringLiteral("提示"), QStringLiteral("确认使用"), middle,
-                                                   QStringLiteral("服务?"), QStringLiteral("取消"), QStringLiteral("确认"));
+        auto box
+            = std::make_unique<KVWAAlertView>(QStringLiteral("提示"), QStringLiteral("确认使用"), middle,
+                                              QStringLiteral("服务?"), QStringLiteral("取消"), QStringLiteral("确认"));
         const QRect a = box->alertContentLabel()->geometry();
         const QRect b = box->alertMiddleLabel()->geometry();
         const QRect c = box->alertRightLabel()->geometry();
@@ -388,10 +387,10 @@ void TestKVWAAlertView::backKeyWithTheBoxOpen_data()
     QTest::newRow("Alt+Left") << int(Qt::Key_Left) << int(Qt::AltModifier) << false << QStringList{};
     // Sent to the window widget itself, as when nothing in it has the focus: the back key hears it
     // first there.
-    QTest::newRow("Escape to the window widget") << int(Qt::Key_Escape) << int(Qt::NoModifier) << true
-                                                 << QStringList{"dismiss", "left"};
-    QTest::newRow("Alt+Left to the window widget") << int(Qt::Key_Left) << int(Qt::AltModifier) << true
-                                                   << QStringList{};
+    QTest::newRow("Escape to the window widget")
+        << int(Qt::Key_Escape) << int(Qt::NoModifier) << true << QStringList{"dismiss", "left"};
+    QTest::newRow("Alt+Left to the window widget")
+        << int(Qt::Key_Left) << int(Qt::AltModifier) << true << QStringList{};
 }
 
 void TestKVWAAlertView::backKeyWithTheBoxOpen()

@@ -21,8 +21,7 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 568;
 
 // A list whose data source counts the cells it had to make and the ones it got back.
-class CountingSource : public uikit::TableViewDataSource
-{
+class CountingSource : public uikit::TableViewDataSource {
 public:
     QList<int> rowsPerSection{0};
     QStringList titles;
@@ -59,10 +58,9 @@ QString textOf(TableViewCell* cell)
     return cell ? cell->textLabel()->text() : QString();
 }
 
-} // namespace
+}   // namespace
 
-class TestLists : public QObject
-{
+class TestLists : public QObject {
     Q_OBJECT
 
 private slots:
@@ -90,8 +88,8 @@ void TestLists::onlyVisibleRowsAreBuilt_data()
     QTest::addColumn<int>("inView");
 
     QTest::newRow("10 short rows, all in view") << 10 << 44.0 << 10;
-    QTest::newRow("10,000 rows") << 10000 << 44.0 << 13;        // 12 whole rows and part of one
-    QTest::newRow("10,000 order rows") << 10000 << 131.0 << 5;  // 4 whole rows and part of one
+    QTest::newRow("10,000 rows") << 10000 << 44.0 << 13;         // 12 whole rows and part of one
+    QTest::newRow("10,000 order rows") << 10000 << 131.0 << 5;   // 4 whole rows and part of one
     QTest::newRow("empty") << 0 << 44.0 << 0;
 }
 
@@ -185,7 +183,7 @@ void TestLists::dataSourceSetOnShownListLoads()
 void TestLists::tapSelectsRow_data()
 {
     QTest::addColumn<qreal>("offset");
-    QTest::addColumn<int>("y");           // in the list's own coordinates
+    QTest::addColumn<int>("y");   // in the list's own coordinates
     QTest::addColumn<IndexPath>("expected");
 
     // A 50-point header view, then sections of 3 and 5 rows of 44 points, each with a titled
@@ -343,8 +341,7 @@ namespace {
 
 // The service tiles' grid: two columns of (width - 15) / 2, 5 points between rows, insets of 5
 // left and right, 45-point section headers.
-struct Grid
-{
+struct Grid {
     explicit Grid(QList<int> items)
         : itemsPerSection(std::move(items))
     {
@@ -380,7 +377,7 @@ struct Grid
     uikit::CollectionView grid;
 };
 
-} // namespace
+}   // namespace
 
 void TestLists::gridGeometryAndTaps_data()
 {
@@ -432,7 +429,8 @@ void TestLists::gridBuildsOnlyWhatIsInView()
     for (qreal y = 0; y < 6000; y += 53) {
         g.grid.setContentOffset(QPointF(0, y));
         for (const IndexPath& p : g.grid.indexPathsForVisibleItems())
-            QCOMPARE(g.grid.cellForItemAtIndexPath(p)->objectName(), QStringLiteral("%1/%2").arg(p.section).arg(p.item()));
+            QCOMPARE(g.grid.cellForItemAtIndexPath(p)->objectName(),
+                     QStringLiteral("%1/%2").arg(p.section).arg(p.item()));
     }
     // Into the second section: its header is in view, the first section's is pooled.
     const qreal second = g.grid.rectForHeaderInSection(1).top();

@@ -1,6 +1,5 @@
 // The login screen and password recovery, driven through their controls against the simulator:
 // what is sent, what is stored, what the employee sees.
-#include "WireCheck.h"
 #include "AppDelegate.h"
 #include "DataModel.h"
 #include "FindPasswordViewController.h"
@@ -15,6 +14,7 @@
 #include "UiHarness.h"
 #include "UserDefaults.h"
 #include "Window.h"
+#include "WireCheck.h"
 #include "tooles.h"
 
 #include <QCryptographicHash>
@@ -37,10 +37,9 @@ bool showsImage(uikit::Button* box, const char* name)
     return box->image().cacheKey() == uikit::imageNamed(QString::fromLatin1(name)).cacheKey();
 }
 
-} // namespace
+}   // namespace
 
-class TestLogin : public QObject
-{
+class TestLogin : public QObject {
     Q_OBJECT
 
 private:
@@ -74,8 +73,7 @@ private:
 
     // As start(), but with the preferences the screen should restore (automatic login stays off
     // for the start itself and is written back once the screen is up, then the screen reappears).
-    LoginViewController* startWith(const QVariant& username, const QVariant& password, bool remember,
-                                   bool automatic)
+    LoginViewController* startWith(const QVariant& username, const QVariant& password, bool remember, bool automatic)
     {
         storePreferences(username, password, remember, false);
         LoginViewController* login = start();
@@ -89,15 +87,9 @@ private:
         return login;
     }
 
-    void pressLogin(LoginViewController* login)
-    {
-        tap(buttonWithTag(login->view(), LoginViewController::LoginTag));
-    }
+    void pressLogin(LoginViewController* login) { tap(buttonWithTag(login->view(), LoginViewController::LoginTag)); }
 
-    bool rootShown() const
-    {
-        return app && qobject_cast<RootViewController*>(app->window()->rootViewController());
-    }
+    bool rootShown() const { return app && qobject_cast<RootViewController*>(app->window()->rootViewController()); }
 
     FindPasswordViewController* openRecovery(LoginViewController* login)
     {
@@ -107,10 +99,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        sim = shelltest::startSimulator(&demoShop);
-    }
+    void initTestCase() { sim = shelltest::startSimulator(&demoShop); }
 
     void init()
     {
@@ -161,13 +150,16 @@ private slots:
         QTest::addColumn<QString>("shownPassword");
 
         const QVariant none;
-        QTest::newRow("first start") << none << none << false << false << "" << "";
-        QTest::newRow("remembered") << QVariant("demo") << QVariant("123456") << true << false << "demo" << "123456";
+        QTest::newRow("first start") << none << none << false << false << ""
+                                     << "";
+        QTest::newRow("remembered") << QVariant("demo") << QVariant("123456") << true << false << "demo"
+                                    << "123456";
         QTest::newRow("remembered, automatic") << QVariant("demo") << QVariant("123456") << true << true << "demo"
                                                << "123456";
         QTest::newRow("stored but not remembered") << QVariant("demo") << QVariant("123456") << false << false << ""
                                                    << "";
-        QTest::newRow("remembered, credentials gone") << none << none << true << true << "" << "";
+        QTest::newRow("remembered, credentials gone") << none << none << true << true << ""
+                                                      << "";
     }
 
     void restoreOnAppearance()
@@ -230,9 +222,12 @@ private slots:
     {
         QTest::addColumn<QString>("account");
         QTest::addColumn<QString>("password");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("account empty") << "" << "123456";
-        QTest::newRow("password empty") << "demo" << "";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("account empty") << ""
+                                       << "123456";
+        QTest::newRow("password empty") << "demo"
+                                        << "";
     }
 
     void emptyFieldsAreRefused()
@@ -257,8 +252,10 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("sent");
         QTest::addColumn<bool>("accepted");
-        QTest::newRow("only blanks") << "   \t " << "" << false;
-        QTest::newRow("blanks around") << " \tdemo  " << "demo" << true;
+        QTest::newRow("only blanks") << "   \t "
+                                     << "" << false;
+        QTest::newRow("blanks around") << " \tdemo  "
+                                       << "demo" << true;
     }
 
     void accountIsTrimmedOfBlanks()
@@ -275,8 +272,8 @@ private slots:
         QCOMPARE(login->usernameTF->text(), sent);
         QVERIFY(harness::waitFor([&] { return rootShown() || harness::topAlert(); }, 8000));
 
-        const QJsonObject form = sim->lastRequestTo(QStringLiteral("client!businessUserLogin"))
-                                     .value(QStringLiteral("form")).toObject();
+        const QJsonObject form
+            = sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).value(QStringLiteral("form")).toObject();
         QVERIFY(form.contains(QStringLiteral("businessUserName")));
         QCOMPARE(form.value(QStringLiteral("businessUserName")).toString(), sent);
         QCOMPARE(rootShown(), accepted);
@@ -345,8 +342,7 @@ private slots:
         QTest::addColumn<QString>("message");   // empty: whatever the simulator says, not empty
 
         QTest::newRow("wrong password") << 0 << QByteArray() << "654321" << QString();
-        QTest::newRow("refusal text") << 200
-                                      << QByteArray(R"({"resultCode":"USER_LOCKED","resultDesc":"账号已停用"})")
+        QTest::newRow("refusal text") << 200 << QByteArray(R"({"resultCode":"USER_LOCKED","resultDesc":"账号已停用"})")
                                       << "123456" << QStringLiteral("账号已停用");
         QTest::newRow("server error") << 500 << QByteArray("{}") << "123456" << QStringLiteral("\n服务器异常");
         QTest::newRow("not text/plain") << 200 << QByteArray(R"({"resultCode":"SUCCESS"})") << "123456"
@@ -447,7 +443,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), recovery->telephoneText);
         QTest::keyClicks(recovery->telephoneText, demoShop.value(QStringLiteral("mobile")).toString());
         QTest::keyClick(recovery->telephoneText, Qt::Key_Enter, Qt::KeypadModifier);
-        QVERIFY(harness::waitFor([&] { return harness::alertMessage() == QStringLiteral("短信发送成功，请耐心等候"); }, 8000));
+        QVERIFY(harness::waitFor([&] { return harness::alertMessage() == QStringLiteral("短信发送成功，请耐心等候"); },
+                                 8000));
     }
 
     void returningFromRecoveryRestoresTheFields_data()
@@ -455,8 +452,10 @@ private slots:
         QTest::addColumn<bool>("remember");
         QTest::addColumn<QString>("shownUser");
         QTest::addColumn<QString>("shownPassword");
-        QTest::newRow("remembered") << true << "demo" << "123456";
-        QTest::newRow("not remembered") << false << "" << "";
+        QTest::newRow("remembered") << true << "demo"
+                                    << "123456";
+        QTest::newRow("not remembered") << false << ""
+                                        << "";
     }
 
     void returningFromRecoveryRestoresTheFields()
@@ -513,9 +512,12 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("mobile");
-        QTest::newRow("both empty") << "" << "";
-        QTest::newRow("name empty") << "" << "13800000001";
-        QTest::newRow("mobile empty") << "demo" << "";
+        QTest::newRow("both empty") << ""
+                                    << "";
+        QTest::newRow("name empty") << ""
+                                    << "13800000001";
+        QTest::newRow("mobile empty") << "demo"
+                                      << "";
     }
 
     void recoveryRefusesEmptyFields()
@@ -548,8 +550,8 @@ private slots:
         QVERIFY(!tooles::currentHUD());
         QVERIFY(harness::waitFor([&] { return harness::topAlert() != nullptr; }, 8000));
 
-        const QJsonObject form = sim->lastRequestTo(QStringLiteral("enterprise!getPasswsord"))
-                                     .value(QStringLiteral("form")).toObject();
+        const QJsonObject form
+            = sim->lastRequestTo(QStringLiteral("enterprise!getPasswsord")).value(QStringLiteral("form")).toObject();
         QCOMPARE(form.value(QStringLiteral("userName")).toString(), QStringLiteral("demo"));
         QCOMPARE(form.value(QStringLiteral("mobile")).toString(), mobile);
 
@@ -589,8 +591,8 @@ private slots:
         tap(recovery->findPwdButton);
         QVERIFY(harness::waitFor([&] { return harness::topAlert() != nullptr; }, 8000));
 
-        const QJsonObject form = sim->lastRequestTo(QStringLiteral("enterprise!getPasswsord"))
-                                     .value(QStringLiteral("form")).toObject();
+        const QJsonObject form
+            = sim->lastRequestTo(QStringLiteral("enterprise!getPasswsord")).value(QStringLiteral("form")).toObject();
         QCOMPARE(form.value(QStringLiteral("mobile")).toString(), mobile);
         if (message.isEmpty()) {
             QVERIFY(!harness::alertMessage().isEmpty());

@@ -7,12 +7,13 @@
 #include "Window.h"
 #include "tooles.h"
 
-#include <QLabel>
 #include <QDir>
+#include <QLabel>
 #include <QTest>
 
-class Recorder : public QObject, public uikit::AlertViewDelegate
-{
+class Recorder
+    : public QObject
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     QList<QPair<int, int>> answers;   // tag, index
@@ -22,8 +23,7 @@ public:
     }
 };
 
-class TestNotices : public QObject
-{
+class TestNotices : public QObject {
     Q_OBJECT
 
     uikit::Window* window = nullptr;
@@ -65,8 +65,8 @@ private slots:
         QFETCH(bool, withCancel);
         QFETCH(QStringList, buttons);
         Recorder delegate;
-        uikit::AlertView* alert =
-            KVWAReminderClass::showAlertViewWithTitle(QStringLiteral("提示"), QStringLiteral("内容"), &delegate, withCancel);
+        uikit::AlertView* alert = KVWAReminderClass::showAlertViewWithTitle(
+            QStringLiteral("提示"), QStringLiteral("内容"), &delegate, withCancel);
         alert->setTag(77);
         QCOMPARE(harness::alertTitle(), QStringLiteral("提示"));
         QCOMPARE(harness::alertButtons(), buttons);
@@ -129,7 +129,8 @@ private slots:
     void lookOfAlertAndNotice()
     {
         tooles::showHUD(QStringLiteral("正在登录"));
-        KVWAReminderClass::showAlertViewWithTitle(QStringLiteral("提示"), QStringLiteral("确认使用订单?"), nullptr, true);
+        KVWAReminderClass::showAlertViewWithTitle(QStringLiteral("提示"), QStringLiteral("确认使用订单?"), nullptr,
+                                                  true);
         harness::spin(400);
         const QImage shot = window->grab().toImage();
         QVERIFY(!shot.isNull());
@@ -163,7 +164,8 @@ private slots:
         QVERIFY(KVWAReminderClass::currentHUD());
         QVERIFY(harness::waitFor([] { return overlaysShown(uikit::ProgressOverlay::Indeterminate) == 1; }));
         KVWAReminderClass::removeHUD(0);
-        QVERIFY(harness::waitFor([] { return uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()).isEmpty(); }));
+        QVERIFY(harness::waitFor(
+            [] { return uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()).isEmpty(); }));
         QVERIFY(!KVWAReminderClass::currentHUD());
     }
 
@@ -172,7 +174,8 @@ private slots:
         KVWAReminderClass::showHUD(QStringLiteral("一"));
         KVWAReminderClass::showHUD(QStringLiteral("二"));
         KVWAReminderClass::removeHUD(0);
-        QVERIFY(harness::waitFor([] { return uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()).isEmpty(); }));
+        QVERIFY(harness::waitFor(
+            [] { return uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()).isEmpty(); }));
     }
 
     void removeAfterDelayStartsLater()
@@ -181,7 +184,8 @@ private slots:
         KVWAReminderClass::removeHUD(1);
         harness::spin(400);
         QCOMPARE(uikit::ProgressOverlay::overlaysOn(window).size(), 1);   // still on screen
-        QVERIFY(harness::waitFor([] { return uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()).isEmpty(); }, 3000));
+        QVERIFY(harness::waitFor(
+            [] { return uikit::ProgressOverlay::overlaysOn(uikit::Application::keyWindow()).isEmpty(); }, 3000));
     }
 };
 

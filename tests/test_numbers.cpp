@@ -2,6 +2,7 @@
 // 核销记录 screen, each laid out in a window of every accepted size with the longest numbers the
 // platform uses, and every label that holds a number checked with QFontMetrics against its room.
 #include "Application.h"
+#include "ClientFixture.h"
 #include "JournalTableViewCell.h"
 #include "JournalViewController.h"
 #include "LabelText.h"
@@ -11,7 +12,6 @@
 #include "OrderTableViewCell.h"
 #include "RedemptionJournal.h"
 #include "SetUpViewController.h"
-#include "ClientFixture.h"
 
 #include <QFontMetrics>
 #include <QJsonDocument>
@@ -50,10 +50,11 @@ void verifyWhole(const QLabel* label, const QString& number)
              qPrintable(QStringLiteral("%1 lies outside its parent").arg(number)));
 }
 
-} // namespace
+}   // namespace
 
-class TestNumbers : public QObject, protected ClientFixture
-{
+class TestNumbers
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
     QTemporaryDir files;
@@ -110,22 +111,26 @@ private slots:
             openAt(size);
 
         // The order list: the row of that number, as the list lays it out.
-        QJsonObject record{{"id", "7"}, {"orderId", number}, {"userName", "139****0000"},
-                           {"date", "2026-12-01 10:00:00"}, {"activityName", "汽车桑拿(小车)"}, {"orderStatus", 2}};
+        QJsonObject record{{"id", "7"},
+                           {"orderId", number},
+                           {"userName", "139****0000"},
+                           {"date", "2026-12-01 10:00:00"},
+                           {"activityName", "汽车桑拿(小车)"},
+                           {"orderStatus", 2}};
         const QJsonObject listReply{{"resultCode", "SUCCESS"}, {"orders", QJsonArray{record}}};
         sim->injectFault(kListPath, 200, QStringLiteral("text/plain"), QJsonDocument(listReply).toJson());
         OrderFormViewController* list = root->OrderFormVC.data();
         list->tableView->headerBeginRefreshing();
-        QVERIFY(harness::waitFor([&] {
-            return list->DataSource.size() == 1 && !list->tableView->isHeaderRefreshing();
-        }));
+        QVERIFY(
+            harness::waitFor([&] { return list->DataSource.size() == 1 && !list->tableView->isHeaderRefreshing(); }));
         settle();
         auto* row = qobject_cast<OrderTableViewCell*>(list->tableView->cellForRowAtIndexPath({0, 0}));
         QVERIFY(row);
         verifyWhole(row->orderNumber, number);
         QVERIFY2(!row->orderNumber->geometry().intersects(row->orderStatus->geometry()), "number under the status");
         if (size == QSize(320, 568) && number.size() == 31)
-            harness::screenshot(window, screenshotPath(QStringLiteral("numbers-order-list-%1.png").arg(number.left(4))));
+            harness::screenshot(window,
+                                screenshotPath(QStringLiteral("numbers-order-list-%1.png").arg(number.left(4))));
 
         // The order details of it.
         auto* details = new OrderDetailsViewController;
@@ -140,7 +145,8 @@ private slots:
         settle();
 
         // 核销记录: a consume of that number, as the journal screen lays it out.
-        QVERIFY(RedemptionJournal::shared().open(files.filePath(QStringLiteral("j-%1.sqlite").arg(QTest::currentDataTag()))));
+        QVERIFY(RedemptionJournal::shared().open(
+            files.filePath(QStringLiteral("j-%1.sqlite").arg(QTest::currentDataTag()))));
         JournalEntry e;
         e.shopId = demoShop[QStringLiteral("userId")].toString();
         e.at = QDateTime::currentDateTime();

@@ -1,6 +1,7 @@
 // The order list and the order details, driven through their controls against the simulator:
 // what is sent, what is shown, what paging and filters do when replies fail or come late.
 #include "ActionSheet.h"
+#include "ClientFixture.h"
 #include "KVWAReminderClass.h"
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
@@ -12,7 +13,6 @@
 #include "Request.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
-#include "ClientFixture.h"
 #include "sim/DemoData.h"
 #include "sim/Server.h"
 #include "sim/Store.h"
@@ -33,7 +33,7 @@ namespace {
 const QString kListPath = QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder");
 const QString kDetailPath = QStringLiteral("/KorvaneAutoPlatform/client!orderDetailQuery");
 const QString kDecisionPath = QStringLiteral("/KorvaneAutoPlatform/order!orderScheduleConfirmed");
-const QString kPending = QStringLiteral("880000000000106");     // the demo shop's appointment to decide
+const QString kPending = QStringLiteral("880000000000106");   // the demo shop's appointment to decide
 const QString kNotPending = QStringLiteral("880000000000101");
 
 QByteArray json(const QJsonObject& object)
@@ -48,17 +48,21 @@ QJsonObject listReply(const QJsonArray& orders)
 
 QJsonObject orderRecord(const QString& number, const QJsonValue& status)
 {
-    QJsonObject o{{"id", "7"}, {"orderId", number}, {"userName", "139****0000"},
-                  {"date", "2026-12-01 10:00:00"}, {"activityName", "小车洗车"}};
+    QJsonObject o{{"id", "7"},
+                  {"orderId", number},
+                  {"userName", "139****0000"},
+                  {"date", "2026-12-01 10:00:00"},
+                  {"activityName", "小车洗车"}};
     if (!status.isUndefined())
         o.insert(QStringLiteral("orderStatus"), status);
     return o;
 }
 
-} // namespace
+}   // namespace
 
-class TestOrders : public QObject, protected ClientFixture
-{
+class TestOrders
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
@@ -76,7 +80,10 @@ private:
             && t->header()->state() == RefreshBaseView::Normal && t->footer()->state() == RefreshBaseView::Normal
             && t->contentInset() == uikit::EdgeInsets{};
     }
-    bool waitIdle() { return harness::waitFor([&] { return listIdle(); }); }
+    bool waitIdle()
+    {
+        return harness::waitFor([&] { return listIdle(); });
+    }
 
     // A finger pulling the list up past its end, then letting go; once the list is at rest,
     // unless told to pull at once.
@@ -210,13 +217,20 @@ private slots:
         QTest::addColumn<int>("index");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("code");   // empty: nothing is sent
-        QTest::newRow("全部订单") << 0 << "全部订单" << "5";
-        QTest::newRow("待预约确认") << 1 << "待预约确认" << "2";
-        QTest::newRow("待服务") << 2 << "待服务" << "3";
-        QTest::newRow("预约拒绝") << 3 << "预约拒绝" << "4";
-        QTest::newRow("完成订单") << 4 << "完成订单" << "5";
-        QTest::newRow("已取消") << 5 << "已取消" << "7";
-        QTest::newRow("取消") << 6 << "全部订单" << "";
+        QTest::newRow("全部订单") << 0 << "全部订单"
+                                  << "5";
+        QTest::newRow("待预约确认") << 1 << "待预约确认"
+                                    << "2";
+        QTest::newRow("待服务") << 2 << "待服务"
+                                << "3";
+        QTest::newRow("预约拒绝") << 3 << "预约拒绝"
+                                  << "4";
+        QTest::newRow("完成订单") << 4 << "完成订单"
+                                  << "5";
+        QTest::newRow("已取消") << 5 << "已取消"
+                                << "7";
+        QTest::newRow("取消") << 6 << "全部订单"
+                              << "";
     }
 
     void orderTypeSheet()
@@ -254,14 +268,20 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("querydate");   // "-": nothing is sent
         // Shanghai is eight hours ahead: these instants fall on different dates there and in UTC.
-        const QDateTime jan3 = QDateTime(QDate(2027, 1, 2), QTime(18, 30), Qt::UTC);   // 3 Jan 02:30
-        const QDateTime jan1 = QDateTime(QDate(2026, 12, 31), QTime(17, 0), Qt::UTC);  // 1 Jan 01:00
-        QTest::newRow("一周内 on 3 January") << jan3 << 4 << "一周内" << "20261227";
-        QTest::newRow("三天内 on 3 January") << jan3 << 3 << "三天内" << "20261231";
-        QTest::newRow("昨天 on 1 January") << jan1 << 2 << "昨天" << "20261231";
-        QTest::newRow("今天 on 1 January") << jan1 << 1 << "今天" << "20270101";
-        QTest::newRow("全部") << jan1 << 0 << "全部" << "";
-        QTest::newRow("取消") << jan1 << 5 << "全部" << "-";
+        const QDateTime jan3 = QDateTime(QDate(2027, 1, 2), QTime(18, 30), Qt::UTC);    // 3 Jan 02:30
+        const QDateTime jan1 = QDateTime(QDate(2026, 12, 31), QTime(17, 0), Qt::UTC);   // 1 Jan 01:00
+        QTest::newRow("一周内 on 3 January") << jan3 << 4 << "一周内"
+                                             << "20261227";
+        QTest::newRow("三天内 on 3 January") << jan3 << 3 << "三天内"
+                                             << "20261231";
+        QTest::newRow("昨天 on 1 January") << jan1 << 2 << "昨天"
+                                           << "20261231";
+        QTest::newRow("今天 on 1 January") << jan1 << 1 << "今天"
+                                           << "20270101";
+        QTest::newRow("全部") << jan1 << 0 << "全部"
+                              << "";
+        QTest::newRow("取消") << jan1 << 5 << "全部"
+                              << "-";
     }
 
     void queryDateSheet()
@@ -303,8 +323,8 @@ private slots:
         QTest::newRow("UTC+8 a week back") << jan3 << QByteArray("Asia/Shanghai") << 7 << "20261227";
         QTest::newRow("UTC a week back") << jan3 << QByteArray("UTC") << 7 << "20261226";
         QTest::newRow("UTC-5 today") << jan3 << QByteArray("America/New_York") << 0 << "20270102";
-        QTest::newRow("leap day") << QDateTime(QDate(2028, 3, 1), QTime(12, 0), Qt::UTC)
-                                  << QByteArray("UTC") << 1 << "20280229";
+        QTest::newRow("leap day") << QDateTime(QDate(2028, 3, 1), QTime(12, 0), Qt::UTC) << QByteArray("UTC") << 1
+                                  << "20280229";
     }
 
     void queryDateFollowsTheLocalCalendar()
@@ -351,8 +371,7 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<QString>("message");   // what the transport shows; empty: nothing
         QTest::newRow("HTTP 500") << 500 << QByteArray("{}") << "\n服务器异常";
-        QTest::newRow("refused") << 200 << QByteArray(R"({"resultCode":"ERROR_BUSY","resultDesc":"系统繁忙"})")
-                                 << "";
+        QTest::newRow("refused") << 200 << QByteArray(R"({"resultCode":"ERROR_BUSY","resultDesc":"系统繁忙"})") << "";
         QTest::newRow("not JSON") << 200 << QByteArray("<html>") << "\n网络异常,请检查网络";
     }
 
@@ -572,19 +591,27 @@ private slots:
     // Every value of the reply in its own label: distinct values, so a swap of two shows.
     void detailsShowEachFieldInItsLabel()
     {
-        const QJsonObject reply{{"resultCode", "SUCCESS"},     {"status", 3},
-                                {"activityName", "精致洗车"},  {"relaMerchant", "栎桥洗车中心"},
-                                {"userName", "139****0001"},   {"createTime", "2026-11-30 08:15:00"},
-                                {"useTime", "2026-12-02 14:00:00"}, {"remark", "车在地库B2"},
+        const QJsonObject reply{{"resultCode", "SUCCESS"},
+                                {"status", 3},
+                                {"activityName", "精致洗车"},
+                                {"relaMerchant", "栎桥洗车中心"},
+                                {"userName", "139****0001"},
+                                {"createTime", "2026-11-30 08:15:00"},
+                                {"useTime", "2026-12-02 14:00:00"},
+                                {"remark", "车在地库B2"},
                                 {"price", "99"}};
         sim->injectFault(kDetailPath, 200, QStringLiteral("text/plain"), json(reply));
         OrderDetailsViewController* details = openDetails(QStringLiteral("880000000000777"), QStringLiteral("待服务"));
         QVERIFY(harness::waitFor([&] { return !details->Remarks->text().isEmpty(); }));
         const QList<QPair<QLabel*, QString>> shown{
-            {details->OrderNum, "880000000000777"},          {details->OrderStatus, "待服务"},
-            {details->ServiceItems, "精致洗车"},             {details->ServiceProviders, "栎桥洗车中心"},
-            {details->Price, "协议价"},                      {details->subscribePerson, "139****0001"},
-            {details->orderTime, "2026-11-30 08:15:00"},     {details->appointmentTime, "2026-12-02 14:00:00"},
+            {details->OrderNum, "880000000000777"},
+            {details->OrderStatus, "待服务"},
+            {details->ServiceItems, "精致洗车"},
+            {details->ServiceProviders, "栎桥洗车中心"},
+            {details->Price, "协议价"},
+            {details->subscribePerson, "139****0001"},
+            {details->orderTime, "2026-11-30 08:15:00"},
+            {details->appointmentTime, "2026-12-02 14:00:00"},
             {details->Remarks, "车在地库B2"},
         };
         for (const auto& [label, text] : shown)
@@ -630,9 +657,15 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("op");
         QTest::addColumn<QString>("stored");   // status|remark in the platform afterwards
-        QTest::newRow("confirm") << int(OrderDetailsViewController::ConfirmBtnTag) << "" << "1" << "3|希望上午到店";
-        QTest::newRow("refuse") << int(OrderDetailsViewController::RefuseBtnTag) << "今天满了" << "2" << "4|今天满了";
-        QTest::newRow("refuse with one space") << int(OrderDetailsViewController::RefuseBtnTag) << " " << "2" << "4| ";
+        QTest::newRow("confirm") << int(OrderDetailsViewController::ConfirmBtnTag) << ""
+                                 << "1"
+                                 << "3|希望上午到店";
+        QTest::newRow("refuse") << int(OrderDetailsViewController::RefuseBtnTag) << "今天满了"
+                                << "2"
+                                << "4|今天满了";
+        QTest::newRow("refuse with one space") << int(OrderDetailsViewController::RefuseBtnTag) << " "
+                                               << "2"
+                                               << "4| ";
     }
 
     void decisions()
@@ -663,7 +696,8 @@ private slots:
         QVERIFY(harness::waitFor([&] {
             return harness::topAlert() && harness::topAlert()->tag() == OrderDetailsViewController::DecidedAlertTag;
         }));
-        QCOMPARE(harness::alertMessage(), op == QLatin1String("1") ? QStringLiteral("预约已确认") : QStringLiteral("预约已拒绝"));
+        QCOMPARE(harness::alertMessage(),
+                 op == QLatin1String("1") ? QStringLiteral("预约已确认") : QStringLiteral("预约已拒绝"));
         QCOMPARE(harness::alertButtons(), QStringList({"确定"}));
         const QJsonObject form = lastForm(kDecisionPath);
         QCOMPARE(form[QStringLiteral("orderId")].toString(), kPending);
@@ -760,10 +794,10 @@ private slots:
     void listRefreshesOnceAfterAnAction_data()
     {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<int>("filter");        // entry of the order-type sheet chosen first
+        QTest::addColumn<int>("filter");   // entry of the order-type sheet chosen first
         QTest::addColumn<QString>("order");
-        QTest::addColumn<QString>("staleText");  // the status the row must no longer show
-        QTest::addColumn<int>("requests");       // list requests on coming back
+        QTest::addColumn<QString>("staleText");   // the status the row must no longer show
+        QTest::addColumn<int>("requests");        // list requests on coming back
         QTest::newRow("confirm") << "confirm" << 1 << kPending << "待预约确认" << 1;
         QTest::newRow("refuse") << "refuse" << 1 << kPending << "待预约确认" << 1;
         QTest::newRow("refused by the platform") << "confirm-stale" << 0 << kNotPending << "" << 1;
@@ -808,8 +842,9 @@ private slots:
                 ordersStack()->popViewController(true);
             } else {
                 const bool refuse = action == QLatin1String("refuse");
-                tap(buttonWithTag(details->view(), refuse ? OrderDetailsViewController::RefuseBtnTag
-                                                          : OrderDetailsViewController::ConfirmBtnTag));
+                tap(buttonWithTag(details->view(),
+                                  refuse ? OrderDetailsViewController::RefuseBtnTag
+                                         : OrderDetailsViewController::ConfirmBtnTag));
                 if (refuse)
                     typeInto(harness::topAlert()->textFieldAtIndex(0), QStringLiteral("今天满了"));
                 QVERIFY(harness::pressAlertButton(1));
@@ -895,7 +930,8 @@ private slots:
             QVERIFY(cell);
             QCOMPARE(cell->orderNumber->text(), orders.at(row)[QStringLiteral("orderId")].toString());
         }
-        QVERIFY2(most <= inView + 6, qPrintable(QStringLiteral("%1 row widgets for %2 rows in view").arg(most).arg(inView)));
+        QVERIFY2(most <= inView + 6,
+                 qPrintable(QStringLiteral("%1 row widgets for %2 rows in view").arg(most).arg(inView)));
     }
 
     void screenshots()
@@ -913,7 +949,11 @@ private slots:
         harness::pressActionSheetButton(5);
         harness::spin(300);
 
-        struct Shot { const char* order; const char* status; const char* file; };
+        struct Shot {
+            const char* order;
+            const char* status;
+            const char* file;
+        };
         const Shot shots[] = {
             {"880000000000106", "待预约确认", "orders-details-awaiting.png"},
             {"880000000000102", "完成订单", "orders-details-done.png"},
@@ -921,7 +961,8 @@ private slots:
             {"880000000000999", "未知", "orders-details-unknown.png"},
         };
         for (const Shot& s : shots) {
-            OrderDetailsViewController* details = openDetails(QString::fromLatin1(s.order), QString::fromUtf8(s.status));
+            OrderDetailsViewController* details
+                = openDetails(QString::fromLatin1(s.order), QString::fromUtf8(s.status));
             QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
             harness::spin(300);
             harness::dismissAllAlerts();

@@ -27,16 +27,16 @@
 namespace {
 
 constexpr int kTimeout = 30000;
-const QSize kViewSize(320, 455); // the scan tab's area between the bars
+const QSize kViewSize(320, 455);   // the scan tab's area between the bars
 
 // A picture as a camera would see a code held over a counter: a wooden-brown gradient with a
 // little sensor noise, and the code on its white card in the middle.
-QImage cameraPicture(const QByteArray &text, QSize size = QSize(640, 480))
+QImage cameraPicture(const QByteArray& text, QSize size = QSize(640, 480))
 {
     QImage picture(size, QImage::Format_RGB32);
     QRandomGenerator random(11);
     for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
         for (int x = 0; x < size.width(); ++x) {
             const int shade = 40 * x / size.width() + int(random.bounded(10));
             line[x] = qRgb(120 + shade, 80 + shade / 2, 50 + shade / 3);
@@ -49,18 +49,18 @@ QImage cameraPicture(const QByteArray &text, QSize size = QSize(640, 480))
     return picture;
 }
 
-class RecordingDelegate : public QObject, public ZBarReaderViewDelegate
-{
+class RecordingDelegate
+    : public QObject
+    , public ZBarReaderViewDelegate {
 public:
-    struct Call
-    {
+    struct Call {
         QList<DecodedSymbol> symbols;
         QImage image;
-        QThread *thread = nullptr;
+        QThread* thread = nullptr;
     };
 
-    void readerViewDidReadSymbols(ZBarReaderView *view, const QList<DecodedSymbol> &symbols,
-                                  const QImage &image) override
+    void readerViewDidReadSymbols(ZBarReaderView* view, const QList<DecodedSymbol>& symbols,
+                                  const QImage& image) override
     {
         calls.append({symbols, image, QThread::currentThread()});
         if (onRead)
@@ -70,13 +70,13 @@ public:
     QStringList texts() const
     {
         QStringList result;
-        for (const Call &call : calls)
+        for (const Call& call : calls)
             result.append(call.symbols.isEmpty() ? QString() : call.symbols.first().data);
         return result;
     }
 
     QList<Call> calls;
-    std::function<void(ZBarReaderView *)> onRead;
+    std::function<void(ZBarReaderView*)> onRead;
 };
 
 // The picture with every colour turned over: light modules on a dark ground, as a phone in dark
@@ -89,14 +89,12 @@ QImage inverted(QImage picture)
 
 // A reader view of the scan tab's size, shown, fed by a synthetic camera that films `text` (light
 // on dark with `lightOnDark`), and reporting to a recording delegate.
-struct ShownReader
-{
-    explicit ShownReader(const QByteArray &text = "KORVANE-READER",
+struct ShownReader {
+    explicit ShownReader(const QByteArray& text = "KORVANE-READER",
                          QVideoFrameFormat::PixelFormat format = QVideoFrameFormat::Format_Invalid,
                          int framesPerSecond = 30, QSize frameSize = QSize(640, 480), bool lightOnDark = false)
         : source(new SyntheticFrameSource(
-              {lightOnDark ? inverted(cameraPicture(text, frameSize)) : cameraPicture(text, frameSize)},
-              framesPerSecond))
+            {lightOnDark ? inverted(cameraPicture(text, frameSize)) : cameraPicture(text, frameSize)}, framesPerSecond))
     {
         view.resize(kViewSize);
         view.show();
@@ -105,9 +103,9 @@ struct ShownReader
         view.setReaderDelegate(&delegate);
     }
 
-    RecordingDelegate delegate; // outlives the view, which holds it only weakly anyway
+    RecordingDelegate delegate;   // outlives the view, which holds it only weakly anyway
     ZBarReaderView view;
-    SyntheticFrameSource *source; // owned by the view
+    SyntheticFrameSource* source;   // owned by the view
     bool formatTaken = false;
 };
 
@@ -116,7 +114,7 @@ bool noCameraHere()
     return QMediaDevices::videoInputs().isEmpty();
 }
 
-int countPixels(const QImage &image, const std::function<bool(QRgb)> &test)
+int countPixels(const QImage& image, const std::function<bool(QRgb)>& test)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
@@ -141,10 +139,9 @@ QString rgbText(QRgb c)
     return QStringLiteral("(%1,%2,%3)").arg(qRed(c)).arg(qGreen(c)).arg(qBlue(c));
 }
 
-} // namespace
+}   // namespace
 
-class TestReaderView : public QObject
-{
+class TestReaderView : public QObject {
     Q_OBJECT
 
 private slots:
@@ -199,14 +196,14 @@ void TestReaderView::readsCodeOnceOnMainThread()
     QFETCH(bool, lightOnDark);
     ShownReader reader("KORVANE-READER", QVideoFrameFormat::PixelFormat(format), 30, QSize(640, 480), lightOnDark);
     QVERIFY(reader.formatTaken);
-    ZBarReaderView &view = reader.view;
-    RecordingDelegate &delegate = reader.delegate;
+    ZBarReaderView& view = reader.view;
+    RecordingDelegate& delegate = reader.delegate;
     QCOMPARE(view.readerDelegate(), &delegate);
 
     view.start();
     QVERIFY(view.isRunning());
     QTRY_COMPARE_WITH_TIMEOUT(delegate.calls.size(), 1, kTimeout);
-    const RecordingDelegate::Call &call = delegate.calls.first();
+    const RecordingDelegate::Call& call = delegate.calls.first();
     QCOMPARE(call.thread, qApp->thread());
     QCOMPARE(call.symbols.size(), 1);
     QCOMPARE(call.symbols.first().type, QStringLiteral("QR-Code"));
@@ -245,13 +242,13 @@ void TestReaderView::stopPreventsLateCalls()
     QFETCH(bool, restart);
     // Fast, so frames pile up behind the decoder.
     ShownReader reader("BEFORE-STOP", QVideoFrameFormat::Format_Invalid, 250);
-    ZBarReaderView &view = reader.view;
-    RecordingDelegate &delegate = reader.delegate;
-    SyntheticFrameSource *source = reader.source;
+    ZBarReaderView& view = reader.view;
+    RecordingDelegate& delegate = reader.delegate;
+    SyntheticFrameSource* source = reader.source;
 
     bool stopped = false;
     QStringList lateTexts;
-    delegate.onRead = [&](ZBarReaderView *) {
+    delegate.onRead = [&](ZBarReaderView*) {
         if (stopped)
             lateTexts.append(delegate.calls.last().symbols.first().data);
     };
@@ -290,10 +287,10 @@ void TestReaderView::stopPreventsLateCalls()
 void TestReaderView::startStopRepeatedly()
 {
     ShownReader reader("KORVANE-READER", QVideoFrameFormat::Format_NV12);
-    ZBarReaderView &view = reader.view;
-    RecordingDelegate &delegate = reader.delegate;
-    SyntheticFrameSource *source = reader.source;
-    delegate.onRead = [&](ZBarReaderView *running) { QVERIFY(running->isRunning()); };
+    ZBarReaderView& view = reader.view;
+    RecordingDelegate& delegate = reader.delegate;
+    SyntheticFrameSource* source = reader.source;
+    delegate.onRead = [&](ZBarReaderView* running) { QVERIFY(running->isRunning()); };
 
     // As a screen would: appearing, disappearing, a read stopping it, a resume starting it,
     // many times over and out of order, with the event loop turning in between.
@@ -333,11 +330,11 @@ void TestReaderView::delegateGone()
     QPointer<ZBarReaderView> view = new ZBarReaderView;
     view->resize(kViewSize);
     view->show();
-    auto *source = new SyntheticFrameSource({cameraPicture("KORVANE-READER")}, 60);
+    auto* source = new SyntheticFrameSource({cameraPicture("KORVANE-READER")}, 60);
     view->setFrameSource(source);
     QPointer<RecordingDelegate> delegate = new RecordingDelegate;
     QObject plainObject;
-    view->setReaderDelegate(how == QLatin1String("not a delegate") ? &plainObject : static_cast<QObject *>(delegate));
+    view->setReaderDelegate(how == QLatin1String("not a delegate") ? &plainObject : static_cast<QObject*>(delegate));
 
     int frames = 0;
     connect(source, &FrameSource::frameCaptured, this, [&] {
@@ -347,13 +344,13 @@ void TestReaderView::delegateGone()
     if (how == QLatin1String("before"))
         delete delegate;
     if (how == QLatin1String("deletes view"))
-        delegate->onRead = [](ZBarReaderView *reader) { delete reader; };
+        delegate->onRead = [](ZBarReaderView* reader) { delete reader; };
 
     view->start();
     if (how == QLatin1String("deletes view")) {
         QTRY_VERIFY_WITH_TIMEOUT(!view, kTimeout);
         QCOMPARE(delegate->calls.size(), 1);
-        QTest::qWait(100); // results and frames still queued find nothing to touch
+        QTest::qWait(100);   // results and frames still queued find nothing to touch
         delete delegate;
         return;
     }
@@ -373,8 +370,8 @@ void TestReaderView::imageFileSource()
     // A PNG made by korvane-code, as a kiosk without camera would be given.
     const QString png = m_dir.filePath(QStringLiteral("code.png"));
     QProcess tool;
-    tool.start(QStringLiteral(KORVANE_CODE_EXE), {QStringLiteral("encode"), QStringLiteral("TNHG0001"),
-                                                  QStringLiteral("--png"), png});
+    tool.start(QStringLiteral(KORVANE_CODE_EXE),
+               {QStringLiteral("encode"), QStringLiteral("TNHG0001"), QStringLiteral("--png"), png});
     QVERIFY(tool.waitForFinished(kTimeout));
     QCOMPARE(tool.exitCode(), 0);
     const QString qrText = QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
@@ -415,12 +412,12 @@ void TestReaderView::tracksSymbols()
 {
     QFETCH(bool, tracks);
     ShownReader reader;
-    ZBarReaderView &view = reader.view;
-    RecordingDelegate &delegate = reader.delegate;
+    ZBarReaderView& view = reader.view;
+    RecordingDelegate& delegate = reader.delegate;
     view.setTracksSymbols(tracks);
     QCOMPARE(view.tracksSymbols(), tracks);
     QImage shot;
-    delegate.onRead = [&](ZBarReaderView *shown) {
+    delegate.onRead = [&](ZBarReaderView* shown) {
         shown->repaint();
         shot = shown->grab().toImage();
     };
@@ -447,7 +444,7 @@ void TestReaderView::noCameraNotice()
     view.show();
     QVERIFY(!view.cameraAvailable());
     QVERIFY(!view.hasCamera());
-    auto *camera = qobject_cast<CameraFrameSource *>(view.frameSource());
+    auto* camera = qobject_cast<CameraFrameSource*>(view.frameSource());
     QVERIFY(camera);
     QVERIFY(!camera->hasTorch());
     view.setTorchMode(ZBarReaderView::TorchMode::On);
@@ -486,9 +483,9 @@ void TestReaderView::noCameraNotice()
 void TestReaderView::cameraFailureShowsNotice()
 {
     ShownReader reader("KORVANE-READER", QVideoFrameFormat::Format_NV12);
-    ZBarReaderView &view = reader.view;
-    RecordingDelegate &delegate = reader.delegate;
-    SyntheticFrameSource *source = reader.source;
+    ZBarReaderView& view = reader.view;
+    RecordingDelegate& delegate = reader.delegate;
+    SyntheticFrameSource* source = reader.source;
     QSignalSpy availability(&view, &ZBarReaderView::cameraAvailableChanged);
     view.start();
     QTRY_COMPARE_WITH_TIMEOUT(delegate.calls.size(), 1, kTimeout);
@@ -504,7 +501,7 @@ void TestReaderView::cameraFailureShowsNotice()
     // The same notice as a machine without a camera.
     ZBarReaderView other;
     other.resize(kViewSize);
-    auto *dead = new SyntheticFrameSource;
+    auto* dead = new SyntheticFrameSource;
     dead->setAvailable(false);
     other.setFrameSource(dead);
     QCOMPARE(failed, other.grab().toImage());
@@ -529,7 +526,7 @@ void TestReaderView::pictureScreenshot()
 {
     // The camera's path all the way: NV12 frames, luminance to the worker, picture sampled to the view.
     ShownReader reader("KORVANE-READER", QVideoFrameFormat::Format_NV12, 30, QSize(1280, 720));
-    ZBarReaderView &view = reader.view;
+    ZBarReaderView& view = reader.view;
     view.start();
     QTRY_VERIFY_WITH_TIMEOUT(view.decodedFrames() >= 2, kTimeout);
     const QImage shot = view.grab().toImage();
@@ -604,7 +601,8 @@ void TestReaderView::aspectFillSource_data()
     QTest::addColumn<QSize>("frame");
     QTest::addColumn<QSize>("view");
     QTest::addColumn<QRect>("source");
-    QTest::newRow("720p landscape into the phone view") << QSize(1280, 720) << QSize(320, 455) << QRect(387, 0, 506, 720);
+    QTest::newRow("720p landscape into the phone view")
+        << QSize(1280, 720) << QSize(320, 455) << QRect(387, 0, 506, 720);
     QTest::newRow("same shape") << QSize(640, 480) << QSize(320, 240) << QRect(0, 0, 640, 480);
     QTest::newRow("portrait frame into a wide view") << QSize(480, 640) << QSize(400, 200) << QRect(0, 200, 480, 240);
     QTest::newRow("no view") << QSize(640, 480) << QSize(0, 240) << QRect();
@@ -622,9 +620,11 @@ void TestReaderView::aspectFillSource()
 void TestReaderView::framePictureCrop()
 {
     // Only the part in view is sampled: the right half of a red|blue frame is all blue.
-    const QVideoFrame frame = frames::video(
-        QVideoFrameFormat::Format_NV12, 64, 48, [](int x, int) { return x < 32 ? frames::Yuv{81, 90, 240} : frames::Yuv{41, 240, 110}; },
-        {});
+    const QVideoFrame frame = frames::video(QVideoFrameFormat::Format_NV12, 64, 48,
+                                            [](int x, int) {
+                                                return x < 32 ? frames::Yuv{81, 90, 240} : frames::Yuv{41, 240, 110};
+                                            },
+                                            {});
     const QImage right = FramePicture::render(frame, QRect(32, 0, 32, 48), QSize(20, 30));
     QCOMPARE(right.size(), QSize(20, 30));
     QCOMPARE(countPixels(right, [](QRgb c) { return near(c, qRgb(0, 0, 255), 6); }), 20 * 30);

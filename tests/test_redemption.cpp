@@ -1,30 +1,30 @@
 // The redemption service screens driven through their controls against the simulator: what
 // each consume sends, what the platform then holds, and what the employee is told.
+#include "Application.h"
+#include "ClientFixture.h"
 #include "CodeViewController.h"
 #include "DirectConsumePost.h"
-#include "Application.h"
 #include "ImageView.h"
-#include "RemoteImageLoader.h"
 #include "KVWAAlertView.h"
+#include "KVWAReminderClass.h"
 #include "KVWASelectServiceAViewController.h"
 #include "KVWAServiceCell.h"
 #include "KVWAStyleBCollectionReusableView.h"
-#include "ProgressOverlay.h"
-#include "Resources.h"
-#include "KVWAReminderClass.h"
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
+#include "ProgressOverlay.h"
 #include "QiaoliServicesViewController.h"
+#include "RedemptionJournal.h"
+#include "RemoteImageLoader.h"
+#include "Resources.h"
 #include "RootViewController.h"
 #include "ScrollView.h"
 #include "SelectServiceViewController.h"
 #include "ServerConfig.h"
-#include "ClientFixture.h"
-#include "RedemptionJournal.h"
 #include "WireCheck.h"
-#include "tooles.h"
 #include "sim/Server.h"
 #include "sim/Store.h"
+#include "tooles.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -56,24 +56,23 @@ QStringList textNotices()
 
 QJsonObject serviceRecord(const QString& code, const QString& size, int type, const QString& image)
 {
-    return {{"activityId", code}, {"activityName", "服务" + code}, {"activitySize", size},
-            {"usePrice", "30"}, {"imagePath", image}, {"type", type}};
+    return {{"activityId", code},   {"activityName", "服务" + code},
+            {"activitySize", size}, {"usePrice", "30"},
+            {"imagePath", image},   {"type", type}};
 }
 
+}   // namespace
 
-
-} // namespace
-
-class TestRedemption : public QObject, protected ClientFixture
-{
+class TestRedemption
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
     // The code-entry tab's stack, where typed codes open these screens.
     uikit::NavigationController* stack() const { return root->CodeVC->navigationController(); }
 
-    template <class Screen>
-    Screen* push(Screen* screen)
+    template <class Screen> Screen* push(Screen* screen)
     {
         screen->NavBackBtn_is_show = true;
         stack()->pushViewController(screen, true);
@@ -92,7 +91,6 @@ private:
             return nullptr;
         return screen;
     }
-
 
     qint64 balanceCents(const QString& account)
     {
@@ -142,8 +140,14 @@ private slots:
         QTest::addColumn<QString>("smallWash");
         QTest::addColumn<QString>("bigWash");
         QTest::addColumn<QString>("secondRow");
-        QTest::newRow("1011") << "account1011" << "30.50 点" << "38.00 点" << "汽车桑拿";
-        QTest::newRow("1012") << "account1012" << "33.00 点" << "40.00 点" << "臭氧杀菌";
+        QTest::newRow("1011") << "account1011"
+                              << "30.50 点"
+                              << "38.00 点"
+                              << "汽车桑拿";
+        QTest::newRow("1012") << "account1012"
+                              << "33.00 点"
+                              << "40.00 点"
+                              << "臭氧杀菌";
     }
 
     void pricesOfTheSeries()
@@ -178,8 +182,14 @@ private slots:
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<qint64>("price");   // hundredths of a point
-        struct Row { const char* service1011; const char* service1012; const char* code1011; const char* code1012;
-                     qint64 price1011; qint64 price1012; };
+        struct Row {
+            const char* service1011;
+            const char* service1012;
+            const char* code1011;
+            const char* code1012;
+            qint64 price1011;
+            qint64 price1012;
+        };
         const Row rows[] = {
             {"洗车(小车)", "洗车(小车)", "81", "81", 3050, 3300},
             {"汽车桑拿(小车)", "臭氧杀菌(小车)", "3021", "4102", 11800, 11800},
@@ -215,9 +225,9 @@ private slots:
         const qint64 before = balanceCents(number);
         SelectServiceViewController* screen = openAccount(number);
         QVERIFY(screen);
-        const QList<QLabel*> priceLabels{screen->xiche_samll, screen->sangna_small, screen->dala_small,
-                                         screen->paoguang_small, screen->xiche_big, screen->sangna_big,
-                                         screen->dala_big, screen->paoguang_big};
+        const QList<QLabel*> priceLabels{screen->xiche_samll,    screen->sangna_small, screen->dala_small,
+                                         screen->paoguang_small, screen->xiche_big,    screen->sangna_big,
+                                         screen->dala_big,       screen->paoguang_big};
         QCOMPARE(plainText(priceLabels.at(tag - SelectServiceViewController::FirstServiceTag)), shown);
         tap(buttonWithTag(screen->view(), tag));
         confirmBox(service);
@@ -254,7 +264,8 @@ private slots:
         stack()->popViewController(false);
         settle();
         QCOMPARE(stack()->topViewController(), screen);
-        QVERIFY(harness::waitFor([&] { return plainText(screen->firstLabel) == QStringLiteral("您的账户目前余额为:469.5点"); }));
+        QVERIFY(harness::waitFor(
+            [&] { return plainText(screen->firstLabel) == QStringLiteral("您的账户目前余额为:469.5点"); }));
     }
 
     void outcomesThatGoBack_data()
@@ -263,7 +274,8 @@ private slots:
         QTest::addColumn<int>("alertTag");
         QTest::addColumn<int>("button");
         QTest::newRow("consumed, 否") << "account1011" << int(SelectServiceViewController::ConsumedAlertTag) << 0;
-        QTest::newRow("no balance: refused") << "account1011Empty" << int(SelectServiceViewController::ConsumeRefusedAlertTag) << 0;
+        QTest::newRow("no balance: refused")
+            << "account1011Empty" << int(SelectServiceViewController::ConsumeRefusedAlertTag) << 0;
     }
 
     void outcomesThatGoBack()
@@ -318,8 +330,10 @@ private slots:
         QTest::addColumn<bool>("bigCar");
         QTest::addColumn<QString>("service");
         QTest::addColumn<QString>("activityId");
-        QTest::newRow("small car") << false << "小车消费" << "81";
-        QTest::newRow("big car") << true << "大车消费" << "3000";
+        QTest::newRow("small car") << false << "小车消费"
+                                   << "81";
+        QTest::newRow("big car") << true << "大车消费"
+                                 << "3000";
     }
 
     void partnerServices()
@@ -363,9 +377,12 @@ private slots:
         QTest::addColumn<QString>("orderId");
         QTest::addColumn<QString>("message");   // empty: the platform's own words
         QTest::addColumn<int>("button");
-        QTest::newRow("no order number") << "" << "无效订单" << 0;
-        QTest::newRow("refused: already used") << "880000000000102" << "" << 0;
-        QTest::newRow("consumed, 继续扫描") << "660000000000202" << "订单消费成功" << 0;
+        QTest::newRow("no order number") << ""
+                                         << "无效订单" << 0;
+        QTest::newRow("refused: already used") << "880000000000102"
+                                               << "" << 0;
+        QTest::newRow("consumed, 继续扫描") << "660000000000202"
+                                            << "订单消费成功" << 0;
     }
 
     void partnerOutcomesThatGoBack()
@@ -415,8 +432,9 @@ private slots:
         QFETCH(bool, staysOpen);
         DirectConsumePost::setTimeoutMs(500);
         if (!nothingListens)
-            sim->injectFault(kClientUseOrder, status, status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"),
-                             "{}", delayMs);
+            sim->injectFault(kClientUseOrder, status,
+                             status == 200 ? QStringLiteral("application/json") : QStringLiteral("text/plain"), "{}",
+                             delayMs);
         auto* screen = new QiaoliServicesViewController;
         screen->orderId = codes[QStringLiteral("partnerOrders")][QStringLiteral("PRVMZ")].toString();
         push(screen);
@@ -480,7 +498,8 @@ private slots:
 
     KVWAServiceCell* tile(KVWASelectServiceAViewController* screen, const uikit::IndexPath& path)
     {
-        screen->collectionView->setContentOffset(QPointF(0, qMax<qreal>(0, screen->collectionView->rectForItemAtIndexPath(path).top() - 50)));
+        screen->collectionView->setContentOffset(
+            QPointF(0, qMax<qreal>(0, screen->collectionView->rectForItemAtIndexPath(path).top() - 50)));
         return qobject_cast<KVWAServiceCell*>(screen->collectionView->cellForItemAtIndexPath(path));
     }
     void tapTile(KVWASelectServiceAViewController* screen, const uikit::IndexPath& path)
@@ -508,8 +527,10 @@ private slots:
             previous = size;
             for (const QJsonObject& r : screen->dataSource[s])
                 QCOMPARE(r[QStringLiteral("activitySize")].toString(), size);
-            screen->collectionView->setContentOffset(QPointF(0, screen->collectionView->rectForHeaderInSection(s).top()));
-            auto* header = qobject_cast<KVWAStyleBCollectionReusableView*>(screen->collectionView->headerViewForSection(s));
+            screen->collectionView->setContentOffset(
+                QPointF(0, screen->collectionView->rectForHeaderInSection(s).top()));
+            auto* header
+                = qobject_cast<KVWAStyleBCollectionReusableView*>(screen->collectionView->headerViewForSection(s));
             QVERIFY(header);
             QCOMPARE(header->button->image().cacheKey(),
                      uikit::imageNamed(KVWASelectServiceAViewController::getImageNameWithSourceType(size)).cacheKey());
@@ -521,7 +542,8 @@ private slots:
                 KVWAServiceCell* cell = tile(screen, {s, r});
                 QVERIFY(cell);
                 QCOMPARE(cell->leftLabel->text(), record[QStringLiteral("activityName")].toString());
-                QCOMPARE(plainText(cell->rightLabel), record[QStringLiteral("usePrice")].toString() + QStringLiteral(" 点"));
+                QCOMPARE(plainText(cell->rightLabel),
+                         record[QStringLiteral("usePrice")].toString() + QStringLiteral(" 点"));
                 QCOMPARE(cell->topImageView->isVisible(), record[QStringLiteral("type")].toInt() == 1);
                 QCOMPARE(cell->bgImageView->imageURL().toString(), record[QStringLiteral("imagePath")].toString());
             }
@@ -563,9 +585,11 @@ private slots:
         const QString image = sim->root() + QStringLiteral("/sim/images/wash_big.png");
         sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
                          QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
-                                                   {"list", QJsonArray{serviceRecord("3000", "1", 0, image),
-                                                                       serviceRecord("3020", "1", 1, image),
-                                                                       serviceRecord("9", "7", 0, image)}}}).toJson());
+                                                   {"list",
+                                                    QJsonArray{serviceRecord("3000", "1", 0, image),
+                                                               serviceRecord("3020", "1", 1, image),
+                                                               serviceRecord("9", "7", 0, image)}}})
+                             .toJson());
         KVWASelectServiceAViewController* screen = openCustomer();
         QVERIFY(harness::waitFor([&] { return loaded() && !screen->dataSource.isEmpty(); }));
         QCOMPARE(screen->dataSource.size(), 1);
@@ -598,12 +622,24 @@ private slots:
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("question");
         QTest::addColumn<QString>("detail");   // %1: the number
-        QTest::newRow("points 1011, small wash") << "account1011" << "洗车(小车)" << "卡号 %1 · 洗车(小车) 30.50 点";
-        QTest::newRow("points 1012, big wax") << "account1012" << "普通打蜡(大车)" << "卡号 %1 · 普通打蜡(大车) 145.00 点";
-        QTest::newRow("partner, small car") << "partner" << "小车消费" << "订单 %1 · 小车消费";
-        QTest::newRow("listed service") << "listed" << "确定选择 服务3000 服务" << "卡号 %1 · 服务3000 30 点";
-        QTest::newRow("typed direct order") << "direct" << "确认使用订单?" << "订单 %1";
-        QTest::newRow("typed platform order") << "platform" << "确认使用订单?" << "订单 %1";
+        QTest::newRow("points 1011, small wash") << "account1011"
+                                                 << "洗车(小车)"
+                                                 << "卡号 %1 · 洗车(小车) 30.50 点";
+        QTest::newRow("points 1012, big wax") << "account1012"
+                                              << "普通打蜡(大车)"
+                                              << "卡号 %1 · 普通打蜡(大车) 145.00 点";
+        QTest::newRow("partner, small car") << "partner"
+                                            << "小车消费"
+                                            << "订单 %1 · 小车消费";
+        QTest::newRow("listed service") << "listed"
+                                        << "确定选择 服务3000 服务"
+                                        << "卡号 %1 · 服务3000 30 点";
+        QTest::newRow("typed direct order") << "direct"
+                                            << "确认使用订单?"
+                                            << "订单 %1";
+        QTest::newRow("typed platform order") << "platform"
+                                              << "确认使用订单?"
+                                              << "订单 %1";
     }
 
     void questionNamesWhatIsConsumed()
@@ -626,7 +662,8 @@ private slots:
         } else if (screen == QLatin1String("listed")) {
             sim->injectFault(kSourceActivity, 200, QStringLiteral("text/plain"),
                              QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"},
-                                                       {"list", QJsonArray{serviceRecord("3000", "1", 0, QString())}}}).toJson());
+                                                       {"list", QJsonArray{serviceRecord("3000", "1", 0, QString())}}})
+                                 .toJson());
             KVWASelectServiceAViewController* s = openCustomer();
             number = s->userName;
             QVERIFY(harness::waitFor([&] { return loaded() && !s->dataSource.isEmpty(); }));
@@ -654,7 +691,8 @@ private slots:
             QCOMPARE(harness::topAlert()->detailText(), detail.arg(number));
             auto* line = harness::topAlert()->findChild<QLabel*>(QStringLiteral("alertDetail"));
             QVERIFY(line && line->isVisible());
-            QVERIFY(line->fontMetrics().boundingRect(line->rect(), Qt::TextWordWrap, line->text()).height() <= line->height());
+            QVERIFY(line->fontMetrics().boundingRect(line->rect(), Qt::TextWordWrap, line->text()).height()
+                    <= line->height());
         }
         harness::screenshot(window, harness::screenshotPath(QStringLiteral("question-%1.png").arg(screen)));
     }
@@ -681,7 +719,7 @@ private slots:
         QCOMPARE(harness::alertMessage(), QStringLiteral("核销结果未知,请在核销记录中核对"));
         QCOMPARE(harness::alertCount(), 1);
         const QList<JournalEntry> entries = RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1),
-                                                                                      QDate::currentDate().addDays(1));
+                                                                                       QDate::currentDate().addDays(1));
         QCOMPARE(entries.size(), 1);
         QCOMPARE(entries.first().outcome, JournalEntry::Outcome::Unknown);
         QVERIFY(harness::pressAlertButton(0));
@@ -703,7 +741,10 @@ private slots:
         QCOMPARE(harness::alertCount(), 0);
         harness::spin(300);
         QCOMPARE(requestsTo(kGjUseOrder), 1);
-        QCOMPARE(RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1)).size(), 1);
+        QCOMPARE(RedemptionJournal::shared()
+                     .entriesBetween(QDate::currentDate().addDays(-1), QDate::currentDate().addDays(1))
+                     .size(),
+                 1);
         QCOMPARE(balanceCents(number), before - 3050);
         QVERIFY(!tooles::currentHUD());
         // Nothing under way any more: the same service may be chosen again.
@@ -730,15 +771,20 @@ private slots:
     {
         QTest::addColumn<QString>("screen");
         QTest::addColumn<QString>("input");
-        QTest::newRow("points, two Enters") << "points" << "enter";
-        QTest::newRow("points, double-click") << "points" << "dclick";
-        QTest::newRow("code entry, two Enters") << "code" << "enter";
-        QTest::newRow("code entry, double-click") << "code" << "dclick";
+        QTest::newRow("points, two Enters") << "points"
+                                            << "enter";
+        QTest::newRow("points, double-click") << "points"
+                                              << "dclick";
+        QTest::newRow("code entry, two Enters") << "code"
+                                                << "enter";
+        QTest::newRow("code entry, double-click") << "code"
+                                                  << "dclick";
     }
 
     void realWindowDoubleInputs()
     {
-        if (QGuiApplication::platformName() != QLatin1String("xcb") || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        if (QGuiApplication::platformName() != QLatin1String("xcb")
+            || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
             QSKIP("needs an X display (QT_QPA_PLATFORM=xcb) and xdotool");
         QFETCH(QString, screen);
         QFETCH(QString, input);
@@ -783,15 +829,16 @@ private slots:
             QWidget* button = openBox() ? static_cast<QWidget*>(openBox()->rightBtn())
                                         : harness::topAlert()->buttonAtIndex(harness::topAlert()->confirmButtonIndex());
             const QPoint at = button->mapTo(window, button->rect().center());
-            QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
-                             QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                             QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+            QVERIFY(
+                xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
+                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
+                         QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
         }
         QVERIFY(harness::waitFor([] { return tooles::currentHUD() != nullptr; }, 3000) || harness::topAlert());
         harness::screenshot(window, harness::screenshotPath(QStringLiteral("x-%1-%2-notice.png").arg(screen, input)));
         // The notice holds the keys meanwhile: Enter and Space go nowhere.
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("Return"),
-                         QStringLiteral("space")}));
+        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                         QStringLiteral("Return"), QStringLiteral("space")}));
         QVERIFY(harness::waitFor([] { return harness::topAlert() && !tooles::currentHUD(); }, 8000));
         harness::spin(500);
         QCOMPARE(harness::alertCount(), 1);
@@ -813,7 +860,8 @@ private slots:
         KVWASelectServiceAViewController* screen = openCustomer();
         QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:0.00点"));
         QVERIFY(harness::waitFor([&] { return !screen->balance.isEmpty(); }));
-        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
+        QCOMPARE(plainText(screen->topLabel),
+                 QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
         QCOMPARE(screen->balance, QStringLiteral("260"));
         QCOMPARE(lastForm(kGjAccount)[QStringLiteral("userName")].toString(), screen->userName);
     }
@@ -841,7 +889,9 @@ private slots:
                              R"({"resultCode":"ERROR_ACCOUNT","resultDesc":"账户不存在"})");
         KVWASelectServiceAViewController* screen = openCustomer();
         // The first answer is in, the other is not: the notice stays.
-        QVERIFY(harness::waitFor([&] { return requestsTo(slowPath) == 1 && requestsTo(failingPath.isEmpty() ? kGjAccount : failingPath) == 1; }));
+        QVERIFY(harness::waitFor([&] {
+            return requestsTo(slowPath) == 1 && requestsTo(failingPath.isEmpty() ? kGjAccount : failingPath) == 1;
+        }));
         harness::spin(300);
         QVERIFY(KVWAReminderClass::currentHUD());
         if (!notice.isEmpty())
@@ -899,8 +949,10 @@ private slots:
         settle();
         QCOMPARE(stack()->topViewController(), screen);
         QVERIFY(!screen->dataSource.isEmpty());
-        QVERIFY(harness::waitFor([&] { return requestsTo(kGjAccount) == balanceAsked + 1 && screen->balance == QStringLiteral("222"); }));
-        QCOMPARE(plainText(screen->topLabel), QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
+        QVERIFY(harness::waitFor(
+            [&] { return requestsTo(kGjAccount) == balanceAsked + 1 && screen->balance == QStringLiteral("222"); }));
+        QCOMPARE(plainText(screen->topLabel),
+                 QStringLiteral("您的账户目前余额为:") + screen->balance + QStringLiteral("点"));
         harness::spin(200);
         QCOMPARE(requestsTo(kGjAccount), balanceAsked + 1);
     }
@@ -938,7 +990,7 @@ private slots:
     {
         // A query of its own, so no picture cached by an earlier case can stand in for the fetch.
         const QString image = sim->root() + QStringLiteral("/sim/images/wax_small.png?case=")
-                              + QString::number(QDateTime::currentMSecsSinceEpoch());
+            + QString::number(QDateTime::currentMSecsSinceEpoch());
         QJsonArray list;
         for (int i = 0; i < 8; ++i)
             list.append(serviceRecord(QString::number(81 + i), "0", 0, image));

@@ -29,8 +29,7 @@ constexpr int kListHeight = 568;
 constexpr int kRowHeight = 44;
 
 // A shown list of `rows` plain rows.
-struct List
-{
+struct List {
     explicit List(int rows, const EdgeInsets& inset = {})
         : rowCount(rows)
     {
@@ -57,7 +56,8 @@ struct List
 
 QMouseEvent mouse(QEvent::Type type, QPointF pos, Qt::MouseButtons buttons)
 {
-    return QMouseEvent(type, pos, pos, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons, Qt::NoModifier);
+    return QMouseEvent(type, pos, pos, type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                       Qt::NoModifier);
 }
 
 // Presses at `from`, moves in small steps to `to`, lets go.
@@ -76,10 +76,9 @@ void mouseDrag(QWidget* w, QPointF from, QPointF to)
     QApplication::sendEvent(w, &release);
 }
 
-} // namespace
+}   // namespace
 
-class TestRefresh : public QObject
-{
+class TestRefresh : public QObject {
     Q_OBJECT
 
 private slots:
@@ -120,8 +119,7 @@ private:
 };
 
 // A target for the target-action form.
-class Reloader : public QObject
-{
+class Reloader : public QObject {
     Q_OBJECT
 public:
     int plain = 0;
@@ -147,9 +145,8 @@ void TestRefresh::init()
     uikit::UserDefaults::setStorageFile(m_dir.filePath(QStringLiteral("prefs-%1.ini").arg(++m_prefs)));
     uikit::UserDefaults::standardUserDefaults().reload();
     RefreshHeaderView::setTimeZone(QTimeZone("Asia/Shanghai"));
-    RefreshHeaderView::setCurrentTimeFunction([] {
-        return QDateTime(QDate(2024, 3, 15), QTime(10, 30), QTimeZone("Asia/Shanghai"));
-    });
+    RefreshHeaderView::setCurrentTimeFunction(
+        [] { return QDateTime(QDate(2024, 3, 15), QTime(10, 30), QTimeZone("Asia/Shanghai")); });
 }
 
 void TestRefresh::cleanup()
@@ -268,8 +265,8 @@ void TestRefresh::headerByWheel()
     list.table.addHeaderWithCallback([&] { ++calls; });
     // A trackpad pulling down at the top: pixel deltas in one burst.
     for (int i = 0; i < 8; ++i) {
-        QWheelEvent wheel(QPointF(160, 200), list.table.mapToGlobal(QPointF(160, 200)), QPoint(0, 40),
-                          QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent wheel(QPointF(160, 200), list.table.mapToGlobal(QPointF(160, 200)), QPoint(0, 40), QPoint(0, 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(&list.table, &wheel);
     }
     QVERIFY(list.table.isDragging());
@@ -430,7 +427,7 @@ void TestRefresh::footerPlacementAndInset_data()
     QTest::addColumn<int>("rows");
     QTest::addColumn<qreal>("insetTop");
     QTest::addColumn<qreal>("insetBottom");
-    QTest::addColumn<qreal>("footerY");        // in content coordinates
+    QTest::addColumn<qreal>("footerY");   // in content coordinates
     QTest::addColumn<qreal>("bottomWhileLoading");
 
     // 3 rows fill 132 of 568 points: the footer sits at the bottom edge and loading adds the
@@ -540,9 +537,9 @@ void TestRefresh::timeLabel_data()
     // The day is the local one: 16:30 UTC of the 14th is 00:30 of the 15th in Shanghai.
     QTest::newRow("read in the local zone") << now << QDateTime(QDate(2024, 3, 14), QTime(16, 30), QTimeZone::utc())
                                             << QStringLiteral("最后更新：今天 00:30");
-    QTest::newRow("new year's night")
-        << QDateTime(QDate(2024, 1, 1), QTime(0, 10), shanghai)
-        << QDateTime(QDate(2023, 12, 31), QTime(23, 50), shanghai) << QStringLiteral("最后更新：2023-12-31 23:50");
+    QTest::newRow("new year's night") << QDateTime(QDate(2024, 1, 1), QTime(0, 10), shanghai)
+                                      << QDateTime(QDate(2023, 12, 31), QTime(23, 50), shanghai)
+                                      << QStringLiteral("最后更新：2023-12-31 23:50");
 }
 
 void TestRefresh::timeLabel()

@@ -1,22 +1,22 @@
 // The scan tab end to end: customers' codes shown to the reader as camera frames (drawn the way
 // korvane-code draws them), typed by a scanner gun or read from an image file, against the
 // simulator; what each kind of code leads to and what the employee is told.
+#include "Application.h"
 #include "Button.h"
 #include "ClientFixture.h"
-#include "ConsumeFlow.h"
 #include "CodePayload.h"
 #include "CodeViewController.h"
-#include "Application.h"
-#include "ImageView.h"
-#include "ProgressOverlay.h"
-#include "KVWAServiceCell.h"
-#include "RedemptionJournal.h"
+#include "ConsumeFlow.h"
 #include "DataCrypto.h"
+#include "ImageView.h"
 #include "KVWASelectServiceAViewController.h"
+#include "KVWAServiceCell.h"
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
+#include "ProgressOverlay.h"
 #include "QiaoliServicesViewController.h"
 #include "QrImage.h"
+#include "RedemptionJournal.h"
 #include "SelectServiceViewController.h"
 #include "SyntheticFrameSource.h"
 #include "TwoDimensionalViewController.h"
@@ -50,17 +50,21 @@ QImage blank()
     image.fill(Qt::white);
     return image;
 }
-} // namespace
+}   // namespace
 
-class TestScan : public QObject, protected ClientFixture
-{
+class TestScan
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
     QPointer<SyntheticFrameSource> camera;
     QTemporaryDir files;
 
-    TwoDimensionalViewController* scan() const { return qobject_cast<TwoDimensionalViewController*>(root->TwoDimensionalVC.data()); }
+    TwoDimensionalViewController* scan() const
+    {
+        return qobject_cast<TwoDimensionalViewController*>(root->TwoDimensionalVC.data());
+    }
     uikit::NavigationController* stack() const { return scan()->navigationController(); }
 
     // Holds the code in front of the camera until it is read, then takes it away.
@@ -74,17 +78,11 @@ private:
     void showCode(const QString& payload) { show(codeImage(payload)); }
 
     // What a dispatch led to: the screen pushed on top, or the alert shown.
-    template <class Screen>
-    Screen* pushed()
-    {
-        return topScreen<Screen>(stack());
-    }
-
+    template <class Screen> Screen* pushed() { return topScreen<Screen>(stack()); }
 
     // ---- one code at a time -------------------------------------------------------------------
 
-    struct Flow
-    {
+    struct Flow {
         QString consumePath;   // where the consume goes
         QString numberKey;     // the form field that carries the number
         QString number;        // the number the question shows
@@ -97,8 +95,10 @@ private:
         if (entry.startsWith(QLatin1String("points")))
             return {kGjUseOrder, QStringLiteral("userName"), account, {}};
         if (entry.startsWith(QLatin1String("listed")))
-            return {QStringLiteral("/KorvaneAutoPlatform/nc!useOrder"), QStringLiteral("userName"),
-                    CodePayload::classify(codes[QStringLiteral("customer")].toString()).value, {}};
+            return {QStringLiteral("/KorvaneAutoPlatform/nc!useOrder"),
+                    QStringLiteral("userName"),
+                    CodePayload::classify(codes[QStringLiteral("customer")].toString()).value,
+                    {}};
         if (entry.startsWith(QLatin1String("partner")))
             return {kUseOrder, QStringLiteral("orderId"), QStringLiteral("660000000000202"), kDetail};
         if (entry.startsWith(QLatin1String("direct")))
@@ -133,8 +133,9 @@ private:
         if (via == QLatin1String("typed")) {
             root->setSelectedIndex(3);
             settle();
-            typeInto(root->CodeVC->TextF_1, entry.startsWith(QLatin1String("points"))
-                                                ? codes[QStringLiteral("account1011")].toString() : flow.number);
+            typeInto(root->CodeVC->TextF_1,
+                     entry.startsWith(QLatin1String("points")) ? codes[QStringLiteral("account1011")].toString()
+                                                               : flow.number);
             tap(root->CodeVC->confirmButton);
         } else if (via == QLatin1String("camera")) {
             camera->setImages({codeImage(payloadOf(entry))});
@@ -143,11 +144,13 @@ private:
         } else if (via == QLatin1String("picture")) {
             const QString path = files.filePath(QStringLiteral("entry.png"));
             QVERIFY(codeImage(payloadOf(entry)).save(path));
-            harness::answerNextFileDialog([path](QFileDialog* dialog) {
-                // Typed whole into the name field, as a person would paste it.
-                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-            }, 60000);
+            harness::answerNextFileDialog(
+                [path](QFileDialog* dialog) {
+                    // Typed whole into the name field, as a person would paste it.
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                },
+                60000);
             // Ctrl+O belongs to the scan screen, which has the keys once it shows.
             QVERIFY(harness::waitFor([&] {
                 QWidget* focused = QApplication::focusWidget();
@@ -162,7 +165,8 @@ private:
     {
         QWidget* top = nullptr;
         auto stackOnTop = [&] {
-            uikit::NavigationController* nav = root->selectedIndex() == 3 ? root->CodeVC->navigationController() : stack();
+            uikit::NavigationController* nav
+                = root->selectedIndex() == 3 ? root->CodeVC->navigationController() : stack();
             return nav->topViewController();
         };
         if (entry.startsWith(QLatin1String("points"))) {
@@ -237,12 +241,14 @@ private:
             const QString path = files.filePath(QStringLiteral("other.png"));
             QVERIFY(codeImage(QStringLiteral("1012000000000002")).save(path));
             auto asked = std::make_shared<bool>(false);
-            harness::answerNextFileDialog([asked, path](QFileDialog* dialog) {
-                *asked = true;
-                // Typed whole into the name field, as a person would paste it.
-                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                QMetaObject::invokeMethod(dialog, "accept");
-            }, 1000);   // over before the row ends, so it cannot answer a later row's chooser
+            harness::answerNextFileDialog(
+                [asked, path](QFileDialog* dialog) {
+                    *asked = true;
+                    // Typed whole into the name field, as a person would paste it.
+                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                    QMetaObject::invokeMethod(dialog, "accept");
+                },
+                1000);   // over before the row ends, so it cannot answer a later row's chooser
             QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
             harness::spin(1100);
             m_chooserOpened = *asked;
@@ -288,23 +294,38 @@ private slots:
 
     void codesLeadWhereTheirKindSays_data()
     {
-        QTest::addColumn<QString>("code");       // the demo code's name, or a payload after "="
+        QTest::addColumn<QString>("code");   // the demo code's name, or a payload after "="
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("account 1011") << "account1011" << "select:1011";
-        QTest::newRow("account 1012") << "account1012" << "select:1012";
-        QTest::newRow("direct order") << "directOrder" << "alert:25:确认使用订单?";
-        QTest::newRow("coupon") << "coupon" << "alert:100:确认使用优惠券";
-        QTest::newRow("customer") << "customer" << "customer";
-        QTest::newRow("platform order") << "platformOrder" << "alert:20:确认使用订单?";
-        QTest::newRow("partner QLBKAPP") << "=660000000000201" << "partner";
-        QTest::newRow("partner PRVMZ") << "=660000000000202" << "partner";
-        QTest::newRow("partner WKDLAPP") << "=660000000000203" << "partner";
-        QTest::newRow("partner TNHG") << "=TNHG00000000204" << "partner";
-        QTest::newRow("4 refused") << "refusedOrder" << "alert:200:该预约已被拒绝";
-        QTest::newRow("5 consumed") << "consumedOrder" << "alert:200:该订单已消费";
-        QTest::newRow("6 expired") << "expiredOrder" << "alert:200:该订单已失效";
-        QTest::newRow("7 cancelled") << "cancelledOrder" << "alert:200:该订单已取消";
-        QTest::newRow("unknown order") << "=880000000000999" << "alert:15:";
+        QTest::newRow("account 1011") << "account1011"
+                                      << "select:1011";
+        QTest::newRow("account 1012") << "account1012"
+                                      << "select:1012";
+        QTest::newRow("direct order") << "directOrder"
+                                      << "alert:25:确认使用订单?";
+        QTest::newRow("coupon") << "coupon"
+                                << "alert:100:确认使用优惠券";
+        QTest::newRow("customer") << "customer"
+                                  << "customer";
+        QTest::newRow("platform order") << "platformOrder"
+                                        << "alert:20:确认使用订单?";
+        QTest::newRow("partner QLBKAPP") << "=660000000000201"
+                                         << "partner";
+        QTest::newRow("partner PRVMZ") << "=660000000000202"
+                                       << "partner";
+        QTest::newRow("partner WKDLAPP") << "=660000000000203"
+                                         << "partner";
+        QTest::newRow("partner TNHG") << "=TNHG00000000204"
+                                      << "partner";
+        QTest::newRow("4 refused") << "refusedOrder"
+                                   << "alert:200:该预约已被拒绝";
+        QTest::newRow("5 consumed") << "consumedOrder"
+                                    << "alert:200:该订单已消费";
+        QTest::newRow("6 expired") << "expiredOrder"
+                                   << "alert:200:该订单已失效";
+        QTest::newRow("7 cancelled") << "cancelledOrder"
+                                     << "alert:200:该订单已取消";
+        QTest::newRow("unknown order") << "=880000000000999"
+                                       << "alert:15:";
     }
 
     void codesLeadWhereTheirKindSays()
@@ -380,7 +401,8 @@ private slots:
         QVERIFY(waitAlert(TwoDimensionalViewController::ConsumedAlertTag));
         QCOMPARE(harness::alertMessage(), QStringLiteral("订单消费成功"));
         QCOMPARE(harness::alertButtons(), QStringList({"继续扫描", "查看订单"}));
-        QCOMPARE(lastForm(kUseOrder)[QStringLiteral("orderId")].toString(), codes[QStringLiteral("directOrder")].toString());
+        QCOMPARE(lastForm(kUseOrder)[QStringLiteral("orderId")].toString(),
+                 codes[QStringLiteral("directOrder")].toString());
         QVERIFY(harness::pressAlertButton(1));
         auto* details = pushed<OrderDetailsViewController>();
         QVERIFY(details);
@@ -423,7 +445,7 @@ private slots:
     void answersThatLetTheNextCodeBeScanned_data()
     {
         QTest::addColumn<QString>("code");
-        QTest::addColumn<QString>("path");      // where a fault is set; empty: none
+        QTest::addColumn<QString>("path");   // where a fault is set; empty: none
         QTest::addColumn<int>("status");
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("confirmTag");    // a confirmation answered "确认" first; 0: none
@@ -435,27 +457,27 @@ private slots:
         const QByteArray consumed = QJsonDocument(QJsonObject{{"resultCode", "SUCCESS"}, {"status", 5}}).toJson();
         const int coupon = TwoDimensionalViewController::ConfirmCouponAlertTag;
         const int direct = TwoDimensionalViewController::ConfirmDirectOrderAlertTag;
-        QTest::newRow("coupon of an order that may not be used") << "coupon" << kDetail << 200 << consumed << 0
-                                                                << "无效的订单" << kGjUseOrder;
-        QTest::newRow("coupon check refused") << "coupon" << kDetail << 200 << refused << 0 << "订单不可用"
-                                              << kGjUseOrder;
-        QTest::newRow("coupon consume refused") << "coupon" << kGjUseOrder << 200 << refused << coupon << "订单不可用"
-                                                << QString();
+        QTest::newRow("coupon of an order that may not be used")
+            << "coupon" << kDetail << 200 << consumed << 0 << "无效的订单" << kGjUseOrder;
+        QTest::newRow("coupon check refused")
+            << "coupon" << kDetail << 200 << refused << 0 << "订单不可用" << kGjUseOrder;
+        QTest::newRow("coupon consume refused")
+            << "coupon" << kGjUseOrder << 200 << refused << coupon << "订单不可用" << QString();
         // An error status may come after the platform carried the consume out: its outcome is unknown.
         QTest::newRow("coupon consume failed") << "coupon" << kGjUseOrder << 500 << QByteArray("{}") << coupon
                                                << ConsumeFlow::unknownOutcomeMessage() << QString();
-        QTest::newRow("取消 on a coupon (100)") << "coupon" << QString() << 0 << QByteArray() << 0 << "确认使用优惠券"
-                                               << kGjUseOrder;
-        QTest::newRow("取消 on a checked order (20)") << "platformOrder" << QString() << 0 << QByteArray() << 0
-                                                     << "确认使用订单?" << kUseOrder;
-        QTest::newRow("取消 on a direct order (25)") << "directOrder" << QString() << 0 << QByteArray() << 0
-                                                    << "确认使用订单?" << kUseOrder;
-        QTest::newRow("get-source refused") << "platformOrder" << source << 200 << refused << 0 << "订单不可用"
-                                            << kUseOrder;
-        QTest::newRow("order check failed") << "platformOrder" << kDetail << 500 << QByteArray("{}") << 0
-                                            << "\n服务器异常" << kUseOrder;
-        QTest::newRow("direct consume refused") << "directOrder" << kUseOrder << 200 << refused << direct
-                                                << "订单不可用" << QString();
+        QTest::newRow("取消 on a coupon (100)")
+            << "coupon" << QString() << 0 << QByteArray() << 0 << "确认使用优惠券" << kGjUseOrder;
+        QTest::newRow("取消 on a checked order (20)")
+            << "platformOrder" << QString() << 0 << QByteArray() << 0 << "确认使用订单?" << kUseOrder;
+        QTest::newRow("取消 on a direct order (25)")
+            << "directOrder" << QString() << 0 << QByteArray() << 0 << "确认使用订单?" << kUseOrder;
+        QTest::newRow("get-source refused")
+            << "platformOrder" << source << 200 << refused << 0 << "订单不可用" << kUseOrder;
+        QTest::newRow("order check failed")
+            << "platformOrder" << kDetail << 500 << QByteArray("{}") << 0 << "\n服务器异常" << kUseOrder;
+        QTest::newRow("direct consume refused")
+            << "directOrder" << kUseOrder << 200 << refused << direct << "订单不可用" << QString();
     }
 
     void answersThatLetTheNextCodeBeScanned()
@@ -585,8 +607,10 @@ private slots:
     {
         QTest::addColumn<QString>("payload");   // empty: a picture without a code
         QTest::addColumn<QString>("outcome");
-        QTest::newRow("account") << "1012000000000002" << "select";
-        QTest::newRow("no code") << "" << "图片中未发现二维码";
+        QTest::newRow("account") << "1012000000000002"
+                                 << "select";
+        QTest::newRow("no code") << ""
+                                 << "图片中未发现二维码";
     }
 
     void imageFiles()
@@ -610,41 +634,92 @@ private slots:
         }
     }
 
-
     // Every way a code comes in, every second input, at every moment of a redemption: the
     // platform gets one consume for the one confirmation, for the number the question showed,
     // the journal one entry, and no alert of the flow stacks on another.
     void oneCodeAtATime_data()
     {
-        QTest::addColumn<QString>("entry");    // kind/via
+        QTest::addColumn<QString>("entry");   // kind/via
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("moment");   // check, question, flight, leaving
-        QTest::newRow("points typed, Enter in flight") << "points/typed" << "enter" << "flight";
-        QTest::newRow("points typed, Enter at the question") << "points/typed" << "enter" << "question";
-        QTest::newRow("points camera, gun other in flight") << "points/camera" << "gun-other" << "flight";
-        QTest::newRow("points camera, double-click at the question") << "points/camera" << "dclick" << "question";
-        QTest::newRow("points typed, Space as it leaves") << "points/typed" << "space" << "leaving";
-        QTest::newRow("listed camera, Enter in flight") << "listed/camera" << "enter" << "flight";
-        QTest::newRow("listed camera, gun same at the question") << "listed/camera" << "gun-same" << "question";
-        QTest::newRow("partner typed, Space in flight") << "partner/typed" << "space" << "flight";
-        QTest::newRow("partner typed, Enter during the check") << "partner/typed" << "enter" << "check";
-        QTest::newRow("partner typed, double-click at the question") << "partner/typed" << "dclick" << "question";
-        QTest::newRow("direct typed, Space at the question") << "direct/typed" << "space" << "question";
-        QTest::newRow("direct gun, gun same in flight") << "direct/gun" << "gun-same" << "flight";
-        QTest::newRow("direct camera, Enter as it leaves") << "direct/camera" << "enter" << "leaving";
-        QTest::newRow("platform camera, Ctrl+O during the check") << "platform/camera" << "ctrlo" << "check";
-        QTest::newRow("platform camera, drop at the question") << "platform/camera" << "drop" << "question";
-        QTest::newRow("platform picture, gun other during the check") << "platform/picture" << "gun-other" << "check";
-        QTest::newRow("platform gun, tab away and back in flight") << "platform/gun" << "tab" << "flight";
-        QTest::newRow("platform typed, Space during the check") << "platform/typed" << "space" << "check";
-        QTest::newRow("platform typed, gun same as it leaves") << "platform/typed" << "gun-same" << "leaving";
-        QTest::newRow("coupon camera, Ctrl+O during the check") << "coupon/camera" << "ctrlo" << "check";
-        QTest::newRow("coupon camera, tab away and back during the check") << "coupon/camera" << "tab" << "check";
-        QTest::newRow("coupon camera, double-click at the question") << "coupon/camera" << "dclick" << "question";
-        QTest::newRow("coupon camera, drop in flight") << "coupon/camera" << "drop" << "flight";
-        QTest::newRow("1001 typed, Enter at the question") << "1001/typed" << "enter" << "question";
-        QTest::newRow("1001 typed, double-click in flight") << "1001/typed" << "dclick" << "flight";
-        QTest::newRow("platform camera, drop as it leaves") << "platform/camera" << "drop" << "leaving";
+        QTest::newRow("points typed, Enter in flight") << "points/typed"
+                                                       << "enter"
+                                                       << "flight";
+        QTest::newRow("points typed, Enter at the question") << "points/typed"
+                                                             << "enter"
+                                                             << "question";
+        QTest::newRow("points camera, gun other in flight") << "points/camera"
+                                                            << "gun-other"
+                                                            << "flight";
+        QTest::newRow("points camera, double-click at the question") << "points/camera"
+                                                                     << "dclick"
+                                                                     << "question";
+        QTest::newRow("points typed, Space as it leaves") << "points/typed"
+                                                          << "space"
+                                                          << "leaving";
+        QTest::newRow("listed camera, Enter in flight") << "listed/camera"
+                                                        << "enter"
+                                                        << "flight";
+        QTest::newRow("listed camera, gun same at the question") << "listed/camera"
+                                                                 << "gun-same"
+                                                                 << "question";
+        QTest::newRow("partner typed, Space in flight") << "partner/typed"
+                                                        << "space"
+                                                        << "flight";
+        QTest::newRow("partner typed, Enter during the check") << "partner/typed"
+                                                               << "enter"
+                                                               << "check";
+        QTest::newRow("partner typed, double-click at the question") << "partner/typed"
+                                                                     << "dclick"
+                                                                     << "question";
+        QTest::newRow("direct typed, Space at the question") << "direct/typed"
+                                                             << "space"
+                                                             << "question";
+        QTest::newRow("direct gun, gun same in flight") << "direct/gun"
+                                                        << "gun-same"
+                                                        << "flight";
+        QTest::newRow("direct camera, Enter as it leaves") << "direct/camera"
+                                                           << "enter"
+                                                           << "leaving";
+        QTest::newRow("platform camera, Ctrl+O during the check") << "platform/camera"
+                                                                  << "ctrlo"
+                                                                  << "check";
+        QTest::newRow("platform camera, drop at the question") << "platform/camera"
+                                                               << "drop"
+                                                               << "question";
+        QTest::newRow("platform picture, gun other during the check") << "platform/picture"
+                                                                      << "gun-other"
+                                                                      << "check";
+        QTest::newRow("platform gun, tab away and back in flight") << "platform/gun"
+                                                                   << "tab"
+                                                                   << "flight";
+        QTest::newRow("platform typed, Space during the check") << "platform/typed"
+                                                                << "space"
+                                                                << "check";
+        QTest::newRow("platform typed, gun same as it leaves") << "platform/typed"
+                                                               << "gun-same"
+                                                               << "leaving";
+        QTest::newRow("coupon camera, Ctrl+O during the check") << "coupon/camera"
+                                                                << "ctrlo"
+                                                                << "check";
+        QTest::newRow("coupon camera, tab away and back during the check") << "coupon/camera"
+                                                                           << "tab"
+                                                                           << "check";
+        QTest::newRow("coupon camera, double-click at the question") << "coupon/camera"
+                                                                     << "dclick"
+                                                                     << "question";
+        QTest::newRow("coupon camera, drop in flight") << "coupon/camera"
+                                                       << "drop"
+                                                       << "flight";
+        QTest::newRow("1001 typed, Enter at the question") << "1001/typed"
+                                                           << "enter"
+                                                           << "question";
+        QTest::newRow("1001 typed, double-click in flight") << "1001/typed"
+                                                            << "dclick"
+                                                            << "flight";
+        QTest::newRow("platform camera, drop as it leaves") << "platform/camera"
+                                                            << "drop"
+                                                            << "leaving";
     }
 
     void oneCodeAtATime()
@@ -666,9 +741,8 @@ private slots:
         // Watches the screen all along: the most alerts of the flow at once.
         int mostAlerts = 0;
         QTimer watch;
-        connect(&watch, &QTimer::timeout, this, [&] {
-            mostAlerts = qMax(mostAlerts, harness::alertCount() + (openBox() ? 1 : 0));
-        });
+        connect(&watch, &QTimer::timeout, this,
+                [&] { mostAlerts = qMax(mostAlerts, harness::alertCount() + (openBox() ? 1 : 0)); });
         watch.start(5);
 
         bringIn(entry, flow);
@@ -686,7 +760,8 @@ private slots:
         QVERIFY2(detail.contains(flow.number), qPrintable(detail));
 
         int confirmations = 0;
-        if (moment == QLatin1String("question") && (second == QLatin1String("enter") || second == QLatin1String("dclick"))) {
+        if (moment == QLatin1String("question")
+            && (second == QLatin1String("enter") || second == QLatin1String("dclick"))) {
             // The second press of a double one: the question answers the first only.
             if (second == QLatin1String("enter")) {
                 harness::waitFor([] { return !openBox() || !openBox()->isMoving(); });
@@ -710,12 +785,16 @@ private slots:
             QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.consumePath).isEmpty(); }));
             secondInput(second, entry);
             // Refused: nothing new on screen but the busy notice.
-            harness::screenshot(window, screenshotPath(QStringLiteral("refused-%1.png")
-                                                           .arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))));
+            harness::screenshot(
+                window,
+                screenshotPath(
+                    QStringLiteral("refused-%1.png")
+                        .arg(QString::fromUtf8(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))));
         }
         // The outcome.
-        QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->detailText().isEmpty()
-                                             && !tooles::currentHUD(); }, 8000));
+        QVERIFY(harness::waitFor(
+            [] { return harness::topAlert() && harness::topAlert()->detailText().isEmpty() && !tooles::currentHUD(); },
+            8000));
         if (moment == QLatin1String("leaving")) {
             if (second == QLatin1String("enter")) {
                 QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
@@ -734,7 +813,7 @@ private slots:
             QCOMPARE(form[flow.numberKey].toString(), flow.number);
         int journaled = 0;
         for (const JournalEntry& e : RedemptionJournal::shared().entriesBetween(QDate::currentDate().addDays(-1),
-                                                                                 QDate::currentDate().addDays(1)))
+                                                                                QDate::currentDate().addDays(1)))
             journaled += e.number == flow.number ? 1 : 0;
         QCOMPARE(journaled, confirmations);
         QVERIFY2(mostAlerts <= 1, qPrintable(QString::number(mostAlerts)));

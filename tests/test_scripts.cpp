@@ -19,8 +19,7 @@ namespace {
 
 const QString kRunScript = QStringLiteral(KORVANE_SOURCE_DIR "/scripts/run");
 
-struct RunningProcess
-{
+struct RunningProcess {
     qint64 pid;
     QString name;   // as the kernel shortens it: the first 15 characters
 };
@@ -64,8 +63,7 @@ QStringList namesOf(const QList<RunningProcess>& processes)
 }
 
 // One start of scripts/run without a display, in a scratch folder of its own.
-class ScriptRun
-{
+class ScriptRun {
 public:
     // `ownLogFile`: the run names its log itself, as it does for a person (no KORVANE_LOG_FILE).
     explicit ScriptRun(const QString& loggingRules = QString(), bool ownLogFile = false)
@@ -80,8 +78,8 @@ public:
         settings.close();
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM",
-                                 "QT_LOGGING_RULES", "XAUTHORITY"})
+        for (const char* name :
+             {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "QT_QPA_PLATFORM", "QT_LOGGING_RULES", "XAUTHORITY"})
             env.remove(QString::fromLatin1(name));
         env.insert(QStringLiteral("KORVANE_SKIP_SETUP"), QStringLiteral("1"));
         if (ownLogFile)
@@ -164,10 +162,9 @@ private:
 const QRegularExpression kClientLine(QStringLiteral("^\\[[^\\]\\s]+\\.cpp:\\d+行\\] "),
                                      QRegularExpression::MultilineOption);
 
-} // namespace
+}   // namespace
 
-class TestScripts : public QObject
-{
+class TestScripts : public QObject {
     Q_OBJECT
 
 private:
@@ -177,8 +174,7 @@ private:
         QVERIFY2(run.waitForOutput(QStringLiteral("platform simulator at http://127.0.0.1:"), 30000),
                  qPrintable(run.output()));
         // The simulator logs each request it answers; the first success is the automatic login.
-        QVERIFY2(run.waitForLog(QStringLiteral("-> 200 SUCCESS"), 30000),
-                 qPrintable(run.output() + run.log()));
+        QVERIFY2(run.waitForLog(QStringLiteral("-> 200 SUCCESS"), 30000), qPrintable(run.output() + run.log()));
         const QStringList running = namesOf(processesMarked(run.mark()));
         for (const char* program : {"korvane-platfor", "korvane-merchan", "Xvfb"})
             QVERIFY2(running.filter(QRegularExpression(QStringLiteral("^%1 ").arg(QLatin1String(program)))).size() == 1,
@@ -253,11 +249,13 @@ private slots:
             QVERIFY2(QFileInfo::exists(file), qPrintable(file));
         }
         // Both keep writing; neither cuts the other's lines.
-        QVERIFY(QTest::qWaitFor([&] {
-            QFile a(files[0]), b(files[1]);
-            return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
-                && a.readAll().contains("listening on") && b.readAll().contains("listening on");
-        }, 60000));
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                QFile a(files[0]), b(files[1]);
+                return a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly)
+                    && a.readAll().contains("listening on") && b.readAll().contains("listening on");
+            },
+            60000));
     }
 
     void clientEndingStopsTheRest()
@@ -268,8 +266,9 @@ private slots:
             return;
 
         const QList<RunningProcess> running = processesMarked(run.mark());
-        const auto client = std::find_if(running.begin(), running.end(),
-                                         [](const RunningProcess& p) { return p.name == QLatin1String("korvane-merchan"); });
+        const auto client = std::find_if(running.begin(), running.end(), [](const RunningProcess& p) {
+            return p.name == QLatin1String("korvane-merchan");
+        });
         QVERIFY(client != running.end());
         ::kill(static_cast<pid_t>(client->pid), SIGTERM);
 

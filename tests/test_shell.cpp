@@ -1,7 +1,6 @@
 // Start-up and the root of tabs: the automatic-login decision against the simulator, the camera
 // veto of the scanning tab, the tab bar under pushed screens, the screen base, the command line,
 // our images, and screenshots of the launch screen and the tabs.
-#include "WireCheck.h"
 #include "AppDelegate.h"
 #include "Application.h"
 #include "BaseNavViewController.h"
@@ -28,6 +27,7 @@
 #include "UiHarness.h"
 #include "UserDefaults.h"
 #include "Window.h"
+#include "WireCheck.h"
 #include "tooles.h"
 #include "welcomeViewController.h"
 
@@ -60,10 +60,9 @@ namespace {
 
 const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
 
-} // namespace
+}   // namespace
 
-class TestShell : public QObject
-{
+class TestShell : public QObject {
     Q_OBJECT
 
 private:
@@ -94,10 +93,7 @@ private:
     }
 
 private slots:
-    void initTestCase()
-    {
-        sim = shelltest::startSimulator(&demoShop);
-    }
+    void initTestCase() { sim = shelltest::startSimulator(&demoShop); }
 
     void init()
     {
@@ -116,10 +112,7 @@ private slots:
         harness::spin(20);   // lets the replaced screens go
     }
 
-    void cleanupTestCase()
-    {
-        sim.reset();
-    }
+    void cleanupTestCase() { sim.reset(); }
 
     // --- start-up -------------------------------------------------------------------------
 
@@ -145,15 +138,15 @@ private slots:
         QTest::addColumn<bool>("automatic");
         QTest::addColumn<QVariant>("username");
         QTest::addColumn<QVariant>("password");
-        QTest::addColumn<int>("faultStatus");     // 0: none
+        QTest::addColumn<int>("faultStatus");   // 0: none
         QTest::addColumn<QByteArray>("faultBody");
         QTest::addColumn<FaultKind>("faultKind");
         QTest::addColumn<bool>("requestSent");
-        QTest::addColumn<QString>("outcome");     // "login" or "root"
+        QTest::addColumn<QString>("outcome");   // "login" or "root"
         QTest::addColumn<bool>("animated");
         QTest::addColumn<bool>("credentialsKept");
         QTest::addColumn<QString>("message");
-        QTest::addColumn<QString>("userId");      // the session's, when the root is shown
+        QTest::addColumn<QString>("userId");   // the session's, when the root is shown
 
         const QVariant none;
         const QVariant demo(QStringLiteral("demo"));
@@ -180,20 +173,20 @@ private slots:
             << whole << true << "root" << false << true << QString() << "12345678901234567";
         QTest::newRow("refused") << true << demo << QVariant(QStringLiteral("not-the-password")) << 0 << QByteArray()
                                  << whole << true << "login" << true << false << QString() << QString();
-        QTest::newRow("reply without resultCode") << true << demo << good << 200
-                                                  << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << whole
-                                                  << true << "login" << true << false << QString() << QString();
+        QTest::newRow("reply without resultCode")
+            << true << demo << good << 200 << QByteArray(R"({"userId":"10001","resultDesc":"?"})") << whole << true
+            << "login" << true << false << QString() << QString();
         // No object is no answer about the account, as an array is not: the credentials stay.
-        QTest::newRow("empty body") << true << demo << good << 200 << QByteArray() << whole << true << "login"
-                                    << true << true << QString() << QString();
+        QTest::newRow("empty body") << true << demo << good << 200 << QByteArray() << whole << true << "login" << true
+                                    << true << QString() << QString();
         QTest::newRow("JSON array") << true << demo << good << 200 << QByteArray(R"([{"resultCode":"SUCCESS"}])")
                                     << whole << true << "login" << true << true << QString() << QString();
         QTest::newRow("transport failure") << true << demo << good << 500 << QByteArray("{}") << whole << true
                                            << "login" << true << true << QStringLiteral("\n服务器异常") << QString();
         // Damaged replies are transport failures: the stored credentials may still be good.
-        QTest::newRow("success cut short") << true << demo << good << 200 << QByteArray(R"({"resultCode":"SUCCESS"})")
-                                           << FaultKind::Truncated << true << "login" << true << true
-                                           << networkMessage << QString();
+        QTest::newRow("success cut short")
+            << true << demo << good << 200 << QByteArray(R"({"resultCode":"SUCCESS"})") << FaultKind::Truncated << true
+            << "login" << true << true << networkMessage << QString();
         QTest::newRow("gzip that will not inflate") << true << demo << good << 200 << accepted << FaultKind::BadGzip
                                                     << true << "login" << true << true << networkMessage << QString();
         QTest::newRow("blank body") << true << demo << good << 200 << QByteArray(" \r\n\t\n") << whole << true
@@ -226,9 +219,9 @@ private slots:
 
         uikit::Window* window = launch();
         QVERIFY(qobject_cast<welcomeViewController*>(window->rootViewController()));
-        QVERIFY(harness::waitFor([&] {
-            return presentedStack(window) || qobject_cast<RootViewController*>(window->rootViewController());
-        }, 8000));
+        QVERIFY(harness::waitFor(
+            [&] { return presentedStack(window) || qobject_cast<RootViewController*>(window->rootViewController()); },
+            8000));
 
         if (outcome == QLatin1String("root")) {
             QVERIFY(qobject_cast<RootViewController*>(window->rootViewController()));
@@ -304,7 +297,8 @@ private slots:
             const uikit::TabBarItem item = root->item(i);
             QCOMPARE(item.tag, i);
             QCOMPARE(item.imageInsets, QMargins(6, 5, -6, -5));
-            QCOMPARE(item.image.cacheKey(), uikit::imageNamed(QStringLiteral("tabbar_%1_1").arg(pictures[i])).cacheKey());
+            QCOMPARE(item.image.cacheKey(),
+                     uikit::imageNamed(QStringLiteral("tabbar_%1_1").arg(pictures[i])).cacheKey());
             QCOMPARE(item.selectedImage.cacheKey(),
                      uikit::imageNamed(QStringLiteral("tabbar_%1_2").arg(pictures[i])).cacheKey());
             QVERIFY(!item.image.isNull() && !item.selectedImage.isNull());
@@ -326,7 +320,8 @@ private slots:
         uikit::CameraAuthorization::setOverride({false, Status::Denied, true});
 
         uikit::Window* window = launch();
-        QVERIFY(harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); }, 8000));
+        QVERIFY(
+            harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); }, 8000));
         auto* root = qobject_cast<RootViewController*>(window->rootViewController());
         const QString orderList = QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder");
         const QString activityList = QStringLiteral("/KorvaneAutoPlatform/activity!activityListQuery");
@@ -356,8 +351,7 @@ private slots:
         QCOMPARE(paths().size(), 3);
         QVERIFY(root->StatisticsVC->isViewLoaded() && root->SetUpVC->isViewLoaded());
         QVERIFY(!root->TwoDimensionalVC->isViewLoaded() && !root->CodeVC->isViewLoaded());
-        QCOMPARE(root->StatisticsVC->view()->parentWidget(),
-                 root->StatisticsVC->navigationController()->contentView());
+        QCOMPARE(root->StatisticsVC->view()->parentWidget(), root->StatisticsVC->navigationController()->contentView());
         QVERIFY(root->StatisticsVC->view()->isVisible());
         QVERIFY(!root->SetUpVC->view()->isVisible());
     }
@@ -548,21 +542,20 @@ private slots:
         QTest::addColumn<bool>("ok");
 
         QTest::newRow("defaults") << QStringList() << QString() << QSize(320, 568) << true;
-        QTest::newRow("server and screen")
-            << QStringList{"--server", "http://127.0.0.1:9000", "--screen", "375x667"}
-            << "http://127.0.0.1:9000" << QSize(375, 667) << true;
+        QTest::newRow("server and screen") << QStringList{"--server", "http://127.0.0.1:9000", "--screen", "375x667"}
+                                           << "http://127.0.0.1:9000" << QSize(375, 667) << true;
         QTest::newRow("https root with slash") << QStringList{"--server=https://platform.example:8443/"}
                                                << "https://platform.example:8443/" << QSize(320, 568) << true;
-        QTest::newRow("server with a path") << QStringList{"--server", "http://h:1/KorvaneAutoPlatform"}
-                                            << QString() << QSize() << false;
-        QTest::newRow("server without scheme") << QStringList{"--server", "127.0.0.1:8787"} << QString() << QSize()
-                                               << false;
+        QTest::newRow("server with a path")
+            << QStringList{"--server", "http://h:1/KorvaneAutoPlatform"} << QString() << QSize() << false;
+        QTest::newRow("server without scheme")
+            << QStringList{"--server", "127.0.0.1:8787"} << QString() << QSize() << false;
         QTest::newRow("ftp server") << QStringList{"--server", "ftp://h"} << QString() << QSize() << false;
         QTest::newRow("screen not WxH") << QStringList{"--screen", "320"} << QString() << QSize() << false;
         QTest::newRow("screen too small") << QStringList{"--screen", "10x10"} << QString() << QSize() << false;
-        for (const char *decoder : {"auto", "zbar", "zxing"})
-            QTest::addRow("decoder %s", decoder) << QStringList{"--decoder", decoder} << QString() << QSize(320, 568)
-                                                 << true;
+        for (const char* decoder : {"auto", "zbar", "zxing"})
+            QTest::addRow("decoder %s", decoder)
+                << QStringList{"--decoder", decoder} << QString() << QSize(320, 568) << true;
         QTest::newRow("unknown decoder") << QStringList{"--decoder", "quirc"} << QString() << QSize() << false;
         QTest::newRow("unknown option") << QStringList{"--colour", "red"} << QString() << QSize() << false;
         QTest::newRow("stray argument") << QStringList{"demo"} << QString() << QSize() << false;
@@ -589,7 +582,8 @@ private slots:
         QTest::addColumn<int>("zoom");   // -1: refused
 
         QTest::newRow("defaults") << QStringList() << 60 << 0;
-        QTest::newRow("poll every 5 s, zoom 150") << QStringList{"--appointment-poll", "5", "--zoom", "150"} << 5 << 150;
+        QTest::newRow("poll every 5 s, zoom 150")
+            << QStringList{"--appointment-poll", "5", "--zoom", "150"} << 5 << 150;
         QTest::newRow("polling off") << QStringList{"--appointment-poll=0"} << 0 << 0;
         QTest::newRow("zoom with a percent sign") << QStringList{"--zoom", "200%"} << 60 << 200;
         QTest::newRow("negative poll") << QStringList{"--appointment-poll", "-1"} << 0 << -1;
@@ -631,12 +625,15 @@ private slots:
         client.setProcessEnvironment(env);
         client.start(QStringLiteral(KORVANE_MERCHANT_EXE),
                      {QStringLiteral("--server"), sim->root(), QStringLiteral("--settings"), settings,
-                      QStringLiteral("--screen"), QStringLiteral("375x667"), QStringLiteral("--screenshot-dir"), shots});
+                      QStringLiteral("--screen"), QStringLiteral("375x667"), QStringLiteral("--screenshot-dir"),
+                      shots});
         QVERIFY(client.waitForStarted());
-        const bool signedIn = harness::waitFor([&] {
-            return !sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).isEmpty()
-                && !QDir(shots).entryList({QStringLiteral("*.png")}).isEmpty();
-        }, 15000);
+        const bool signedIn = harness::waitFor(
+            [&] {
+                return !sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).isEmpty()
+                    && !QDir(shots).entryList({QStringLiteral("*.png")}).isEmpty();
+            },
+            15000);
         harness::spin(ScreenshotRecorder::kSettleMs * 2);
         client.terminate();
         if (!client.waitForFinished(5000)) {
@@ -644,8 +641,8 @@ private slots:
             client.waitForFinished();
         }
         QVERIFY(signedIn);
-        const QJsonObject form = sim->lastRequestTo(QStringLiteral("client!businessUserLogin"))
-                                     .value(QStringLiteral("form")).toObject();
+        const QJsonObject form
+            = sim->lastRequestTo(QStringLiteral("client!businessUserLogin")).value(QStringLiteral("form")).toObject();
         QCOMPARE(form.value(QStringLiteral("businessUserName")).toString(), QStringLiteral("demo"));
         const QStringList pictures = QDir(shots).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
         const QImage last(QDir(shots).filePath(pictures.last()));
@@ -732,10 +729,13 @@ private slots:
             client.setProcessEnvironment(env);
             client.start(QStringLiteral(KORVANE_MERCHANT_EXE), {QStringLiteral("--settings"), settings});
             QString err;
-            const bool ok = client.waitForStarted() && harness::waitFor([&] {
-                err += QString::fromUtf8(client.readAllStandardError());
-                return done(err);
-            }, 15000);
+            const bool ok = client.waitForStarted()
+                && harness::waitFor(
+                                [&] {
+                                    err += QString::fromUtf8(client.readAllStandardError());
+                                    return done(err);
+                                },
+                                15000);
             client.terminate();
             if (!client.waitForFinished(5000)) {
                 client.kill();
@@ -797,14 +797,15 @@ private slots:
         // What --settings is given, and what becomes of it: refused rows exit 2 with the reason
         // before any window; accepted ones are used, with permissions set only on our own file.
         QTest::addColumn<QString>("kind");
-        QTest::addColumn<int>("exitCode");      // 0: accepted
+        QTest::addColumn<int>("exitCode");   // 0: accepted
         QTest::addColumn<QString>("message");
         QTest::newRow("new file") << "missing" << 0 << QString();
         QTest::newRow("own file, readable by others") << "file" << 0 << QString();
         QTest::newRow("symlink to a file") << "symlink" << 0 << QString();
         QTest::newRow("folder") << "folder" << 2 << "is a folder, not a file";
         QTest::newRow("dangling symlink") << "dangling" << 2 << "is a symbolic link to nothing";
-        QTest::newRow("symlink to a folder") << "symlink to folder" << 2 << "symbolic link to something that is not a file";
+        QTest::newRow("symlink to a folder")
+            << "symlink to folder" << 2 << "symbolic link to something that is not a file";
         QTest::newRow("unwritable folder") << "unwritable folder" << 2 << "cannot be created: the folder";
         QTest::newRow("device") << "device" << 2 << "is not a regular file";
     }
@@ -818,16 +819,18 @@ private slots:
         const QString target = dir.filePath(QStringLiteral("target.ini"));
         const QString folder = dir.filePath(QStringLiteral("folder"));
         QVERIFY(QDir().mkpath(folder));
-        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
-                                                  | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        QVERIFY(QFile::setPermissions(folder,
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup
+                                          | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
         {
             QFile f(target);
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write("username=demo\n");
         }
-        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
+        QVERIFY(
+            QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther));
         const auto modeOf = [](const QString& path) {
-            struct stat st {};
+            struct stat st { };
             return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 0777) : -1;
         };
 
@@ -946,10 +949,13 @@ private slots:
         window.installEventFilter(&counter);
         int ran = 0;
         int paintsWhenRun = -1;
-        FirstPaintReport::afterFirstPaint(&window, [&] {
-            ++ran;
-            paintsWhenRun = counter.paints;
-        }, 300);
+        FirstPaintReport::afterFirstPaint(
+            &window,
+            [&] {
+                ++ran;
+                paintsWhenRun = counter.paints;
+            },
+            300);
         if (shown)
             window.show();
         QCOMPARE(ran, 0);
@@ -1001,8 +1007,8 @@ private slots:
         const QColor middle = launchImage.pixelColor(launchImage.width() / 2, launchImage.height() / 10);
         QVERIFY2(middle.blue() > middle.red() + 40, qPrintable(middle.name()));
 
-        QVERIFY(harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); },
-                                 8000));
+        QVERIFY(
+            harness::waitFor([&] { return qobject_cast<RootViewController*>(window->rootViewController()); }, 8000));
         settle();
         QVERIFY(!harness::screenshot(window, screenshotPath(QStringLiteral("root-tabs.png"))).isEmpty());
         qInfo("screenshots in %s", qPrintable(QFileInfo(launchShot).absolutePath()));

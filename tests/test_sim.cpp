@@ -65,9 +65,9 @@ Reply raw(int port, const QString& method, const QString& path, const QByteArray
     const std::string p = path.toStdString();
     const std::string b = body.toStdString();
     const std::string t = contentType.toStdString();
-    httplib::Result result = method == QLatin1String("GET")    ? client.Get(p.c_str())
-                           : method == QLatin1String("DELETE") ? client.Delete(p.c_str())
-                                                               : client.Post(p.c_str(), b, t.c_str());
+    httplib::Result result = method == QLatin1String("GET") ? client.Get(p.c_str())
+        : method == QLatin1String("DELETE")                 ? client.Delete(p.c_str())
+                                                            : client.Post(p.c_str(), b, t.c_str());
     Reply reply;
     if (!result)
         return reply;
@@ -79,8 +79,8 @@ Reply raw(int port, const QString& method, const QString& path, const QByteArray
 }
 
 // Posts fields signed over word with the client's service word for the path.
-Reply call(int port, const QString& action, const QString& service, const QString& word,
-           Fields fields, const QString& timestamp = stamp)
+Reply call(int port, const QString& action, const QString& service, const QString& word, Fields fields,
+           const QString& timestamp = stamp)
 {
     fields.prepend({QStringLiteral("service"), service});
     fields.append({QStringLiteral("timestamp"), timestamp});
@@ -119,15 +119,23 @@ QString code(const SimFixture& sim, const QString& name)
 QString partner(const SimFixture& sim, const QString& channel)
 {
     return sim.demo()
-        .value(QStringLiteral("codes")).toObject()
-        .value(QStringLiteral("partnerOrders")).toObject()
-        .value(channel).toString();
+        .value(QStringLiteral("codes"))
+        .toObject()
+        .value(QStringLiteral("partnerOrders"))
+        .toObject()
+        .value(channel)
+        .toString();
 }
 
 QString shopId(const SimFixture& sim, int index)
 {
-    return sim.demo().value(QStringLiteral("shops")).toArray().at(index).toObject()
-        .value(QStringLiteral("userId")).toString();
+    return sim.demo()
+        .value(QStringLiteral("shops"))
+        .toArray()
+        .at(index)
+        .toObject()
+        .value(QStringLiteral("userId"))
+        .toString();
 }
 
 // The coupon's order number is its payload without the channel suffix.
@@ -143,8 +151,7 @@ QString customerUser(const SimFixture& sim)
 
 Reply lookup(const SimFixture& sim, const QString& orderNo)
 {
-    return call(sim.port(), QStringLiteral("client!orderDetailQuery"),
-                {{QStringLiteral("orderId"), orderNo}});
+    return call(sim.port(), QStringLiteral("client!orderDetailQuery"), {{QStringLiteral("orderId"), orderNo}});
 }
 
 QString idOf(const SimFixture& sim, const QString& orderNo)
@@ -155,7 +162,8 @@ QString idOf(const SimFixture& sim, const QString& orderNo)
 double balanceOf(const SimFixture& sim, const QString& user)
 {
     return call(sim.port(), QStringLiteral("gj!accountQuery"), {{QStringLiteral("userName"), user}})
-        .json.value(QStringLiteral("balance")).toDouble(-1);
+        .json.value(QStringLiteral("balance"))
+        .toDouble(-1);
 }
 
 // Fills in the demo's values for names written as "@name" in the data tables.
@@ -232,16 +240,18 @@ QString decipher(const QString& code)
     int tail = 0;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
     const bool ok = EVP_DecryptInit_ex(ctx, EVP_aes_128_ecb(), nullptr,
-                                       reinterpret_cast<const unsigned char*>(key.constData()), nullptr) == 1
+                                       reinterpret_cast<const unsigned char*>(key.constData()), nullptr)
+            == 1
         && EVP_DecryptUpdate(ctx, reinterpret_cast<unsigned char*>(plain.data()), &written,
                              reinterpret_cast<const unsigned char*>(cipher.constData()),
-                             static_cast<int>(cipher.size())) == 1
+                             static_cast<int>(cipher.size()))
+            == 1
         && EVP_DecryptFinal_ex(ctx, reinterpret_cast<unsigned char*>(plain.data()) + written, &tail) == 1;
     EVP_CIPHER_CTX_free(ctx);
     return ok ? QString::fromUtf8(plain.left(written + tail)) : QString();
 }
 
-} // namespace
+}   // namespace
 
 class TestSim : public QObject {
     Q_OBJECT
@@ -300,60 +310,67 @@ void TestSim::operationSucceeds_data()
     QTest::addColumn<QStringList>("replyKeys");
 
     QTest::newRow("login") << "client!businessUserLogin"
-        << QStringList{"businessUserName", "demo", "businessPassword", "@md5:123456"}
-        << QStringList{"userId", "userName", "codePic"};
+                           << QStringList{"businessUserName", "demo", "businessPassword", "@md5:123456"}
+                           << QStringList{"userId", "userName", "codePic"};
     QTest::newRow("order list") << "client!businessQueryOrder"
-        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1", "pageSize", "10"}
-        << QStringList{"orders"};
-    QTest::newRow("code lookup") << "client!orderDetailQuery"
-        << QStringList{"orderId", "@platformOrder"} << QStringList{"status"};
+                                << QStringList{"shopId", "@shop", "orderType", "5",        "querydate",
+                                               "",       "page",  "1",         "pageSize", "10"}
+                                << QStringList{"orders"};
+    QTest::newRow("code lookup") << "client!orderDetailQuery" << QStringList{"orderId", "@platformOrder"}
+                                 << QStringList{"status"};
     QTest::newRow("order details") << "client!orderDetailQuery"
-        << QStringList{"orderId", "@consumedOrder", "id", "@id:consumedOrder"}
-        << QStringList{"status", "activityName", "relaMerchant", "userName", "createTime", "useTime", "remark"};
-    QTest::newRow("source") << "client!source"
-        << QStringList{"orderId", "@partner:QLBKAPP"} << QStringList{"company"};
-    QTest::newRow("points balance") << "gj!accountQuery"
-        << QStringList{"userName", "@account1011"} << QStringList{"balance"};
-    QTest::newRow("customer balance") << "gj!accountQuery"
-        << QStringList{"userName", "@customerUser"} << QStringList{"balance"};
+                                   << QStringList{"orderId", "@consumedOrder", "id", "@id:consumedOrder"}
+                                   << QStringList{"status",     "activityName", "relaMerchant", "userName",
+                                                  "createTime", "useTime",      "remark"};
+    QTest::newRow("source") << "client!source" << QStringList{"orderId", "@partner:QLBKAPP"} << QStringList{"company"};
+    QTest::newRow("points balance") << "gj!accountQuery" << QStringList{"userName", "@account1011"}
+                                    << QStringList{"balance"};
+    QTest::newRow("customer balance") << "gj!accountQuery" << QStringList{"userName", "@customerUser"}
+                                      << QStringList{"balance"};
     QTest::newRow("customer services") << "activity!querySourceActivity"
-        << QStringList{"shopId", "@shop", "userName", "@customerUser"} << QStringList{"list"};
+                                       << QStringList{"shopId", "@shop", "userName", "@customerUser"}
+                                       << QStringList{"list"};
     QTest::newRow("points consume") << "gj!useOrder"
-        << QStringList{"shopId", "@shop", "activityID", "81", "userName", "@account1011"}
-        << QStringList{"id", "orderId"};
+                                    << QStringList{"shopId", "@shop", "activityID", "81", "userName", "@account1011"}
+                                    << QStringList{"id", "orderId"};
     QTest::newRow("coupon consume") << "gj!useOrder"
-        << QStringList{"shopId", "@shop", "userName", "", "orderId", "@couponOrder"} << QStringList{"id"};
-    QTest::newRow("entitlement consume") << "nc!useOrder"
-        << QStringList{"shopId", "@shop", "userName", "@customerUser", "activityId", "81"}
-        << QStringList{"id", "orderId"};
-    QTest::newRow("direct consume") << "client!useOrder"
-        << QStringList{"orderId", "@directOrder", "shopId", "@shop"} << QStringList{"id"};
+                                    << QStringList{"shopId", "@shop", "userName", "", "orderId", "@couponOrder"}
+                                    << QStringList{"id"};
+    QTest::newRow("entitlement consume") << "nc!useOrder" << QStringList{"shopId",        "@shop",      "userName",
+                                                                         "@customerUser", "activityId", "81"}
+                                         << QStringList{"id", "orderId"};
+    QTest::newRow("direct consume") << "client!useOrder" << QStringList{"orderId", "@directOrder", "shopId", "@shop"}
+                                    << QStringList{"id"};
     QTest::newRow("platform consume") << "client!useOrder"
-        << QStringList{"orderId", "@platformOrder", "shopId", "@shop"} << QStringList{"id"};
-    QTest::newRow("partner consume") << "client!useOrder"
-        << QStringList{"orderId", "@partner:PRVMZ", "shopId", "@shop", "activityId", "3000"}
-        << QStringList{"id"};
-    QTest::newRow("catalogue consume") << "client!useOrder"
-        << QStringList{"shopId", "@shop", "activityID", "82", "orderId", "@platformOrder"}
-        << QStringList{"id"};
-    QTest::newRow("1001 consume") << "client!scanQRCode"
-        << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop"} << QStringList{"id"};
-    QTest::newRow("activities") << "activity!activityListQuery"
-        << QStringList{"page", "1", "pageSize", "50"} << QStringList{"list"};
+                                      << QStringList{"orderId", "@platformOrder", "shopId", "@shop"}
+                                      << QStringList{"id"};
+    QTest::newRow("partner consume") << "client!useOrder" << QStringList{"orderId", "@partner:PRVMZ", "shopId",
+                                                                         "@shop",   "activityId",     "3000"}
+                                     << QStringList{"id"};
+    QTest::newRow("catalogue consume") << "client!useOrder" << QStringList{"shopId", "@shop",   "activityID",
+                                                                           "82",     "orderId", "@platformOrder"}
+                                       << QStringList{"id"};
+    QTest::newRow("1001 consume") << "client!scanQRCode" << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop"}
+                                  << QStringList{"id"};
+    QTest::newRow("activities") << "activity!activityListQuery" << QStringList{"page", "1", "pageSize", "50"}
+                                << QStringList{"list"};
     QTest::newRow("settlement") << "financial!queryAppShopSettlement"
-        << QStringList{"shopId", "@shop", "status", "5", "setStatus", "", "type", "", "code", "",
-                       "startTime", "20000101", "endTime", "20991231", "page", "1", "pageSize", "1"}
-        << QStringList{"list"};
-    QTest::newRow("change password") << "client!changePassword"
-        << QStringList{"shopId", "@shop", "password", "@md5:123456", "newPassword", "@md5:new"}
-        << QStringList{};
+                                << QStringList{"shopId",  "@shop",    "status", "5", "setStatus", "",
+                                               "type",    "",         "code",   "",  "startTime", "20000101",
+                                               "endTime", "20991231", "page",   "1", "pageSize",  "1"}
+                                << QStringList{"list"};
+    QTest::newRow("change password") << "client!changePassword" << QStringList{"shopId",      "@shop",       "password",
+                                                                               "@md5:123456", "newPassword", "@md5:new"}
+                                     << QStringList{};
     QTest::newRow("find password") << "enterprise!getPasswsord"
-        << QStringList{"userName", "demo", "mobile", "13800000001"} << QStringList{};
-    QTest::newRow("feedback") << "client!suggest"
-        << QStringList{"shopId", "@shop", "suggestion", "扫码很快"} << QStringList{};
-    QTest::newRow("appointment") << "order!orderScheduleConfirmed"
-        << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop", "op", "1", "remark", ""}
-        << QStringList{};
+                                   << QStringList{"userName", "demo", "mobile", "13800000001"} << QStringList{};
+    QTest::newRow("feedback") << "client!suggest" << QStringList{"shopId", "@shop", "suggestion", "扫码很快"}
+                              << QStringList{};
+    QTest::newRow("appointment") << "order!orderScheduleConfirmed" << QStringList{"orderId", "@pendingAppointment",
+                                                                                  "shopId",  "@shop",
+                                                                                  "op",      "1",
+                                                                                  "remark",  ""}
+                                 << QStringList{};
 }
 
 void TestSim::operationSucceeds()
@@ -383,17 +400,37 @@ void TestSim::wrongSignatureRefused_data()
     QTest::addColumn<QString>("digest");   // empty: the MD5 over word and timestamp
 
     const QString account = QStringLiteral("@account1011");
-    QTest::newRow("other word") << "client!businessUserLogin" << "businessUserLogin" << "useOrder" << stamp << "";
+    QTest::newRow("other word") << "client!businessUserLogin"
+                                << "businessUserLogin"
+                                << "useOrder" << stamp << "";
     QTest::newRow("source query over its service") << "activity!querySourceActivity"
-        << "querySourceActivity" << "querySourceActivity" << stamp << "";
-    QTest::newRow("1001 consume over its service") << "client!scanQRCode" << "scanQRCode" << "scanQRCode" << stamp << "";
-    QTest::newRow("entitlement consume over nc") << "nc!useOrder" << "useOrder" << "nc" << stamp << "";
-    QTest::newRow("account query over another word") << "gj!accountQuery" << "accountQuery" << "balance" << stamp << "";
-    QTest::newRow("13-digit timestamp") << "client!source" << "source" << "source" << "2025010109300" << "";
-    QTest::newRow("timestamp with colons") << "client!source" << "source" << "source" << "20250101:09:30" << "";
-    QTest::newRow("upper-case digest") << "client!source" << "source" << "source" << stamp
-        << wire::digest(QStringLiteral("source"), stamp).toUpper();
-    QTest::newRow("no digest") << "client!source" << "source" << "source" << stamp << "-";
+                                                   << "querySourceActivity"
+                                                   << "querySourceActivity" << stamp << "";
+    QTest::newRow("1001 consume over its service") << "client!scanQRCode"
+                                                   << "scanQRCode"
+                                                   << "scanQRCode" << stamp << "";
+    QTest::newRow("entitlement consume over nc") << "nc!useOrder"
+                                                 << "useOrder"
+                                                 << "nc" << stamp << "";
+    QTest::newRow("account query over another word") << "gj!accountQuery"
+                                                     << "accountQuery"
+                                                     << "balance" << stamp << "";
+    QTest::newRow("13-digit timestamp") << "client!source"
+                                        << "source"
+                                        << "source"
+                                        << "2025010109300"
+                                        << "";
+    QTest::newRow("timestamp with colons") << "client!source"
+                                           << "source"
+                                           << "source"
+                                           << "20250101:09:30"
+                                           << "";
+    QTest::newRow("upper-case digest") << "client!source"
+                                       << "source"
+                                       << "source" << stamp << wire::digest(QStringLiteral("source"), stamp).toUpper();
+    QTest::newRow("no digest") << "client!source"
+                               << "source"
+                               << "source" << stamp << "-";
 }
 
 void TestSim::wrongSignatureRefused()
@@ -424,11 +461,16 @@ void TestSim::consumeRefusedByOrderState_data()
 {
     QTest::addColumn<QString>("order");
     QTest::addColumn<QString>("desc");
-    QTest::newRow("consumed") << "@consumedOrder" << "该订单已消费";
-    QTest::newRow("refused") << "@refusedOrder" << "该预约已被拒绝";
-    QTest::newRow("expired") << "@expiredOrder" << "该订单已失效";
-    QTest::newRow("cancelled") << "@cancelledOrder" << "该订单已取消";
-    QTest::newRow("unknown") << "880000000999999" << "订单不存在";
+    QTest::newRow("consumed") << "@consumedOrder"
+                              << "该订单已消费";
+    QTest::newRow("refused") << "@refusedOrder"
+                             << "该预约已被拒绝";
+    QTest::newRow("expired") << "@expiredOrder"
+                             << "该订单已失效";
+    QTest::newRow("cancelled") << "@cancelledOrder"
+                               << "该订单已取消";
+    QTest::newRow("unknown") << "880000000999999"
+                             << "订单不存在";
 }
 
 void TestSim::consumeRefusedByOrderState()
@@ -436,8 +478,8 @@ void TestSim::consumeRefusedByOrderState()
     QFETCH(QString, order);
     QFETCH(QString, desc);
     SimFixture sim;
-    const Reply reply = call(sim.port(), QStringLiteral("client!useOrder"),
-                             resolve(sim, {"orderId", order, "shopId", "@shop"}));
+    const Reply reply
+        = call(sim.port(), QStringLiteral("client!useOrder"), resolve(sim, {"orderId", order, "shopId", "@shop"}));
     QVERIFY(reply.code() != QLatin1String("SUCCESS"));
     QCOMPARE(reply.desc(), desc);
 }
@@ -450,11 +492,13 @@ void TestSim::secondConsumeRefused_data()
     QTest::newRow("direct") << "client!useOrder" << QStringList{"orderId", "@directOrder", "shopId", "@shop"}
                             << "@directOrder";
     QTest::newRow("partner") << "client!useOrder"
-        << QStringList{"orderId", "@partner:TNHG", "shopId", "@shop", "activityId", "81"} << "@partner:TNHG";
+                             << QStringList{"orderId", "@partner:TNHG", "shopId", "@shop", "activityId", "81"}
+                             << "@partner:TNHG";
     QTest::newRow("1001") << "client!scanQRCode" << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop"}
                           << "@scanOrder1001";
     QTest::newRow("coupon") << "gj!useOrder"
-        << QStringList{"shopId", "@shop", "userName", "", "orderId", "@couponOrder"} << "@couponOrder";
+                            << QStringList{"shopId", "@shop", "userName", "", "orderId", "@couponOrder"}
+                            << "@couponOrder";
 }
 
 void TestSim::secondConsumeRefused()
@@ -479,8 +523,13 @@ void TestSim::secondConsumeRefused()
     QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), 5);
     QVERIFY(!detail.json.value(QStringLiteral("useTime")).toString().isEmpty());
     QCOMPARE(detail.json.value(QStringLiteral("relaMerchant")).toString(),
-             sim.demo().value(QStringLiteral("shops")).toArray().at(0).toObject()
-                 .value(QStringLiteral("userName")).toString());
+             sim.demo()
+                 .value(QStringLiteral("shops"))
+                 .toArray()
+                 .at(0)
+                 .toObject()
+                 .value(QStringLiteral("userName"))
+                 .toString());
 }
 
 void TestSim::pointsConsumeDeductsSeriesPrice_data()
@@ -495,9 +544,8 @@ void TestSim::pointsConsumeDeductsSeriesPrice_data()
         double p1012;
         const char* name;
     } table[] = {
-        {"81", 30.5, 33, "洗车(小车)"},     {"3021", 118, -1, "汽车桑拿"},
-        {"4102", -1, 118, "臭氧杀菌"},      {"82", 95, 125, "普通打蜡(小车)"},
-        {"3023", 338, 338, "机器抛光(小车)"}, {"3000", 38, 40, "洗车(大车)"},
+        {"81", 30.5, 33, "洗车(小车)"},       {"3021", 118, -1, "汽车桑拿"},        {"4102", -1, 118, "臭氧杀菌"},
+        {"82", 95, 125, "普通打蜡(小车)"},    {"3023", 338, 338, "机器抛光(小车)"}, {"3000", 38, 40, "洗车(大车)"},
         {"3020", 115, 145, "普通打蜡(大车)"}, {"3024", 428, 428, "机器抛光(大车)"},
     };
     for (const auto& row : table) {
@@ -531,11 +579,16 @@ void TestSim::pointsConsumeDeductsSeriesPrice()
     QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), 5);
     QCOMPARE(detail.json.value(QStringLiteral("activityName")).toString(), name);
     QCOMPARE(detail.json.value(QStringLiteral("userName")).toString(), number);
-    const Reply list = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
-                            resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1",
-                                          "pageSize", "10"}));
-    QCOMPARE(list.json.value(QStringLiteral("orders")).toArray().first().toObject()
-                 .value(QStringLiteral("orderId")).toString(), orderNo);
+    const Reply list
+        = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+               resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1", "pageSize", "10"}));
+    QCOMPARE(list.json.value(QStringLiteral("orders"))
+                 .toArray()
+                 .first()
+                 .toObject()
+                 .value(QStringLiteral("orderId"))
+                 .toString(),
+             orderNo);
 }
 
 void TestSim::pointsConsumeRefused_data()
@@ -543,11 +596,21 @@ void TestSim::pointsConsumeRefused_data()
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("service");
     QTest::addColumn<QString>("desc");
-    QTest::newRow("empty account") << "@account1011Empty" << "81" << "余额不足";
-    QTest::newRow("sauna for 1012") << "@account1012" << "3021" << "该账户不支持此服务";
-    QTest::newRow("ozone for 1011") << "@account1011" << "4102" << "该账户不支持此服务";
-    QTest::newRow("unknown code") << "@account1011" << "9999" << "该账户不支持此服务";
-    QTest::newRow("unknown account") << "1011999999999999" << "81" << "账户不存在";
+    QTest::newRow("empty account") << "@account1011Empty"
+                                   << "81"
+                                   << "余额不足";
+    QTest::newRow("sauna for 1012") << "@account1012"
+                                    << "3021"
+                                    << "该账户不支持此服务";
+    QTest::newRow("ozone for 1011") << "@account1011"
+                                    << "4102"
+                                    << "该账户不支持此服务";
+    QTest::newRow("unknown code") << "@account1011"
+                                  << "9999"
+                                  << "该账户不支持此服务";
+    QTest::newRow("unknown account") << "1011999999999999"
+                                     << "81"
+                                     << "账户不存在";
 }
 
 void TestSim::pointsConsumeRefused()
@@ -595,23 +658,28 @@ void TestSim::shopSeesOnlyItsOwnOrders_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("fields");
-    QTest::addColumn<QString>("order");       // must stay in its status
+    QTest::addColumn<QString>("order");   // must stay in its status
     QTest::newRow("consume") << "client!useOrder" << QStringList{"orderId", "@platformOrder", "shopId", "@shop2"}
                              << "@platformOrder";
-    QTest::newRow("1001 consume") << "client!scanQRCode"
-        << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop2"} << "@scanOrder1001";
+    QTest::newRow("1001 consume") << "client!scanQRCode" << QStringList{"orderId", "@scanOrder1001", "shopId", "@shop2"}
+                                  << "@scanOrder1001";
     QTest::newRow("coupon consume") << "gj!useOrder"
-        << QStringList{"shopId", "@shop2", "userName", "", "orderId", "@couponOrder"} << "@couponOrder";
-    QTest::newRow("partner consume") << "client!useOrder"
-        << QStringList{"orderId", "@partner:WKDLAPP", "shopId", "@shop2", "activityId", "81"} << "@partner:WKDLAPP";
+                                    << QStringList{"shopId", "@shop2", "userName", "", "orderId", "@couponOrder"}
+                                    << "@couponOrder";
+    QTest::newRow("partner consume") << "client!useOrder" << QStringList{"orderId", "@partner:WKDLAPP", "shopId",
+                                                                         "@shop2",  "activityId",       "81"}
+                                     << "@partner:WKDLAPP";
     QTest::newRow("confirm") << "order!orderScheduleConfirmed"
-        << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop2", "op", "1", "remark", ""}
-        << "@pendingAppointment";
+                             << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop2", "op", "1", "remark",
+                                            ""}
+                             << "@pendingAppointment";
     QTest::newRow("refuse") << "order!orderScheduleConfirmed"
-        << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop2", "op", "2", "remark", "满了"}
-        << "@pendingAppointment";
+                            << QStringList{"orderId", "@pendingAppointment", "shopId", "@shop2", "op", "2", "remark",
+                                           "满了"}
+                            << "@pendingAppointment";
     QTest::newRow("other way round") << "client!useOrder"
-        << QStringList{"orderId", "@otherShopOrder", "shopId", "@shop"} << "@otherShopOrder";
+                                     << QStringList{"orderId", "@otherShopOrder", "shopId", "@shop"}
+                                     << "@otherShopOrder";
 }
 
 void TestSim::shopSeesOnlyItsOwnOrders()
@@ -630,8 +698,10 @@ void TestSim::shopSeesOnlyItsOwnOrders()
     // Neither shop's list shows the other's orders.
     for (int shop = 0; shop < 2; ++shop) {
         const Reply list = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
-                                {{QStringLiteral("shopId"), shopId(sim, shop)}, {QStringLiteral("orderType"), QStringLiteral("5")},
-                                 {QStringLiteral("querydate"), QString()}, {QStringLiteral("page"), QStringLiteral("1")},
+                                {{QStringLiteral("shopId"), shopId(sim, shop)},
+                                 {QStringLiteral("orderType"), QStringLiteral("5")},
+                                 {QStringLiteral("querydate"), QString()},
+                                 {QStringLiteral("page"), QStringLiteral("1")},
                                  {QStringLiteral("pageSize"), QStringLiteral("100")}});
         QStringList numbers;
         for (const QJsonValue& item : list.json.value(QStringLiteral("orders")).toArray())
@@ -710,13 +780,34 @@ void TestSim::appointmentDecisions_data()
     QTest::addColumn<QString>("resultCode");
     QTest::addColumn<int>("statusAfter");
     QTest::addColumn<QString>("remarkAfter");
-    QTest::newRow("confirm") << "@pendingAppointment" << "1" << "" << "SUCCESS" << 3 << "希望上午到店";
-    QTest::newRow("refuse") << "@pendingAppointment" << "2" << "当天已约满" << "SUCCESS" << 4 << "当天已约满";
-    QTest::newRow("refuse with a blank") << "@pendingAppointment" << "2" << " " << "SUCCESS" << 4 << " ";
-    QTest::newRow("refuse without reason") << "@pendingAppointment" << "2" << "" << "ERROR_PARAM" << 2 << "希望上午到店";
-    QTest::newRow("unknown decision") << "@pendingAppointment" << "3" << "" << "ERROR_PARAM" << 2 << "希望上午到店";
-    QTest::newRow("not awaiting") << "@platformOrder" << "1" << "" << "ERROR_ORDER_STATUS" << 1 << "";
-    QTest::newRow("refuse consumed") << "@consumedOrder" << "2" << "晚了" << "ERROR_ORDER_STATUS" << 5 << "";
+    QTest::newRow("confirm") << "@pendingAppointment"
+                             << "1"
+                             << ""
+                             << "SUCCESS" << 3 << "希望上午到店";
+    QTest::newRow("refuse") << "@pendingAppointment"
+                            << "2"
+                            << "当天已约满"
+                            << "SUCCESS" << 4 << "当天已约满";
+    QTest::newRow("refuse with a blank") << "@pendingAppointment"
+                                         << "2"
+                                         << " "
+                                         << "SUCCESS" << 4 << " ";
+    QTest::newRow("refuse without reason") << "@pendingAppointment"
+                                           << "2"
+                                           << ""
+                                           << "ERROR_PARAM" << 2 << "希望上午到店";
+    QTest::newRow("unknown decision") << "@pendingAppointment"
+                                      << "3"
+                                      << ""
+                                      << "ERROR_PARAM" << 2 << "希望上午到店";
+    QTest::newRow("not awaiting") << "@platformOrder"
+                                  << "1"
+                                  << ""
+                                  << "ERROR_ORDER_STATUS" << 1 << "";
+    QTest::newRow("refuse consumed") << "@consumedOrder"
+                                     << "2"
+                                     << "晚了"
+                                     << "ERROR_ORDER_STATUS" << 5 << "";
 }
 
 void TestSim::appointmentDecisions()
@@ -753,9 +844,9 @@ void TestSim::orderListFilters()
     QFETCH(QString, orderType);
     QFETCH(QList<int>, statuses);
     SimFixture sim;
-    const Reply reply = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
-                             resolve(sim, {"shopId", "@shop", "orderType", orderType, "querydate", "",
-                                           "page", "1", "pageSize", "100"}));
+    const Reply reply = call(
+        sim.port(), QStringLiteral("client!businessQueryOrder"),
+        resolve(sim, {"shopId", "@shop", "orderType", orderType, "querydate", "", "page", "1", "pageSize", "100"}));
     QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
     QSet<int> seen;
     for (const QJsonValue& item : reply.json.value(QStringLiteral("orders")).toArray()) {
@@ -776,9 +867,10 @@ void TestSim::orderListPagesNewestFirst()
     SimFixture sim;
     auto page = [&](const QString& number, const QString& size, const QString& date = QString()) {
         return call(sim.port(), QStringLiteral("client!businessQueryOrder"),
-                    resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", date, "page", number,
-                                  "pageSize", size}))
-            .json.value(QStringLiteral("orders")).toArray();
+                    resolve(sim,
+                            {"shopId", "@shop", "orderType", "5", "querydate", date, "page", number, "pageSize", size}))
+            .json.value(QStringLiteral("orders"))
+            .toArray();
     };
     const QJsonArray all = page(QStringLiteral("1"), QStringLiteral("100"));
     QJsonArray paged;
@@ -808,8 +900,9 @@ void TestSim::orderDetailNeedsMatchingId()
     const Reply wrong = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
                              {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), otherId}});
     QCOMPARE(wrong.desc(), QStringLiteral("订单不存在"));
-    const Reply notNumber = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
-                                 {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), QStringLiteral("abc")}});
+    const Reply notNumber
+        = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
+               {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), QStringLiteral("abc")}});
     QCOMPARE(notNumber.code(), QStringLiteral("ERROR_PARAM"));
     const Reply right = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
                              {{QStringLiteral("orderId"), consumed}, {QStringLiteral("id"), idOf(sim, consumed)}});
@@ -827,8 +920,9 @@ void TestSim::passwordChange()
                      {QStringLiteral("businessPassword"), wire::md5(password)}});
     };
     QCOMPARE(login(QStringLiteral("123456")).code(), QStringLiteral("SUCCESS"));
-    const Reply wrongOld = call(sim.port(), QStringLiteral("client!changePassword"),
-                                resolve(sim, {"shopId", "@shop", "password", "@md5:654321", "newPassword", "@md5:new"}));
+    const Reply wrongOld
+        = call(sim.port(), QStringLiteral("client!changePassword"),
+               resolve(sim, {"shopId", "@shop", "password", "@md5:654321", "newPassword", "@md5:new"}));
     QCOMPARE(wrongOld.desc(), QStringLiteral("原密码错误"));
     const Reply plain = call(sim.port(), QStringLiteral("client!changePassword"),
                              resolve(sim, {"shopId", "@shop", "password", "@md5:123456", "newPassword", "new-secret"}));
@@ -853,13 +947,15 @@ void TestSim::feedbackAndRecoveryAreStored()
 {
     SimFixture sim;
     QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"),
-                  resolve(sim, {"shopId", "@shop", "suggestion", "希望增加夜间模式"})).code(),
+                  resolve(sim, {"shopId", "@shop", "suggestion", "希望增加夜间模式"}))
+                 .code(),
              QStringLiteral("SUCCESS"));
-    QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"),
-                  resolve(sim, {"shopId", "@shop", "suggestion", ""})).code(),
-             QStringLiteral("ERROR_PARAM"));
+    QCOMPARE(
+        call(sim.port(), QStringLiteral("client!suggest"), resolve(sim, {"shopId", "@shop", "suggestion", ""})).code(),
+        QStringLiteral("ERROR_PARAM"));
     QCOMPARE(count(sim.server().store(),
-                   "SELECT count(*) FROM feedback WHERE suggestion = '希望增加夜间模式' AND shop_id = 10001"), 1);
+                   "SELECT count(*) FROM feedback WHERE suggestion = '希望增加夜间模式' AND shop_id = 10001"),
+             1);
 
     const Reply wrongMobile = call(sim.port(), QStringLiteral("enterprise!getPasswsord"),
                                    {{QStringLiteral("userName"), QStringLiteral("demo")},
@@ -868,10 +964,12 @@ void TestSim::feedbackAndRecoveryAreStored()
     QCOMPARE(count(sim.server().store(), "SELECT count(*) FROM outbox"), 0);
     QCOMPARE(call(sim.port(), QStringLiteral("enterprise!getPasswsord"),
                   {{QStringLiteral("userName"), QStringLiteral("demo")},
-                   {QStringLiteral("mobile"), QStringLiteral("13800000001")}}).code(),
+                   {QStringLiteral("mobile"), QStringLiteral("13800000001")}})
+                 .code(),
              QStringLiteral("SUCCESS"));
-    QCOMPARE(count(sim.server().store(),
-                   "SELECT count(*) FROM outbox WHERE account = 'demo' AND mobile = '13800000001'"), 1);
+    QCOMPARE(
+        count(sim.server().store(), "SELECT count(*) FROM outbox WHERE account = 'demo' AND mobile = '13800000001'"),
+        1);
 }
 
 void TestSim::settlementFigures_data()
@@ -880,12 +978,30 @@ void TestSim::settlementFigures_data()
     QTest::addColumn<QString>("type");
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("where");   // the same figures counted straight from the store
-    QTest::newRow("all") << "" << "" << "" << "1";
-    QTest::newRow("settled") << "1" << "" << "" << "o.settled = 1";
-    QTest::newRow("unsettled") << "0" << "" << "" << "o.settled = 0";
-    QTest::newRow("platform activities") << "" << "1" << "" << "a.type = '1'";
-    QTest::newRow("one activity") << "" << "1" << "A002" << "a.code = 'A002'";
-    QTest::newRow("points, unsettled") << "0" << "2" << "B001" << "a.code = 'B001' AND o.settled = 0";
+    QTest::newRow("all") << ""
+                         << ""
+                         << ""
+                         << "1";
+    QTest::newRow("settled") << "1"
+                             << ""
+                             << ""
+                             << "o.settled = 1";
+    QTest::newRow("unsettled") << "0"
+                               << ""
+                               << ""
+                               << "o.settled = 0";
+    QTest::newRow("platform activities") << ""
+                                         << "1"
+                                         << ""
+                                         << "a.type = '1'";
+    QTest::newRow("one activity") << ""
+                                  << "1"
+                                  << "A002"
+                                  << "a.code = 'A002'";
+    QTest::newRow("points, unsettled") << "0"
+                                       << "2"
+                                       << "B001"
+                                       << "a.code = 'B001' AND o.settled = 0";
 }
 
 void TestSim::settlementFigures()
@@ -897,13 +1013,15 @@ void TestSim::settlementFigures()
     SimFixture sim;
     // Today's consume counts too.
     QCOMPARE(call(sim.port(), QStringLiteral("gj!useOrder"),
-                  resolve(sim, {"shopId", "@shop", "activityID", "81", "userName", "@account1012"})).code(),
+                  resolve(sim, {"shopId", "@shop", "activityID", "81", "userName", "@account1012"}))
+                 .code(),
              QStringLiteral("SUCCESS"));
     const QDate today = QDate::currentDate();
     const Reply reply = call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
-                             resolve(sim, {"shopId", "@shop", "status", "5", "setStatus", setStatus, "type", type,
-                                           "code", code, "startTime", today.addDays(-10).toString("yyyyMMdd"),
-                                           "endTime", today.toString("yyyyMMdd"), "page", "1", "pageSize", "1"}));
+                             resolve(sim,
+                                     {"shopId", "@shop", "status", "5", "setStatus", setStatus, "type", type, "code",
+                                      code, "startTime", today.addDays(-10).toString("yyyyMMdd"), "endTime",
+                                      today.toString("yyyyMMdd"), "page", "1", "pageSize", "1"}));
     QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
     int total = 0;
     QSet<QString> names;
@@ -915,7 +1033,8 @@ void TestSim::settlementFigures()
         total += item[QStringLiteral("count")].toInt();
     }
     const QByteArray sql = "SELECT count(*) FROM orders o JOIN activities a ON a.id = o.activity_id "
-                           "WHERE o.shop_id = 10001 AND o.status = 5 AND " + where.toUtf8();
+                           "WHERE o.shop_id = 10001 AND o.status = 5 AND "
+        + where.toUtf8();
     const int expected = count(sim.server().store(), sql.constData());
     QVERIFY(expected > 0);
     QCOMPARE(total, expected);
@@ -923,10 +1042,11 @@ void TestSim::settlementFigures()
     // Nothing before the demo's first order; a reversed range is empty, not an error.
     for (const auto& [from, to] : {std::pair{QStringLiteral("20000101"), QStringLiteral("20000131")},
                                    std::pair{today.toString("yyyyMMdd"), today.addDays(-3).toString("yyyyMMdd")}}) {
-        const Reply empty = call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
-                                 resolve(sim, {"shopId", "@shop", "status", "5", "setStatus", setStatus, "type", type,
-                                               "code", code, "startTime", from, "endTime", to, "page", "1",
-                                               "pageSize", "1"}));
+        const Reply empty
+            = call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
+                   resolve(sim,
+                           {"shopId", "@shop", "status", "5", "setStatus", setStatus, "type", type, "code", code,
+                            "startTime", from, "endTime", to, "page", "1", "pageSize", "1"}));
         QCOMPARE(empty.code(), QStringLiteral("SUCCESS"));
         QVERIFY(empty.json.value(QStringLiteral("list")).toArray().isEmpty());
     }
@@ -940,33 +1060,45 @@ void TestSim::badInputIsRefused_data()
     QTest::newRow("missing shop") << "client!useOrder" << QStringList{"orderId", "@platformOrder"} << "shopId";
     QTest::newRow("empty order") << "client!useOrder" << QStringList{"orderId", "", "shopId", "@shop"} << "orderId";
     QTest::newRow("shop not a number") << "client!useOrder"
-        << QStringList{"orderId", "@platformOrder", "shopId", "10001 OR 1=1"} << "shopId";
+                                       << QStringList{"orderId", "@platformOrder", "shopId", "10001 OR 1=1"}
+                                       << "shopId";
     QTest::newRow("page not a number") << "client!businessQueryOrder"
-        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "one", "pageSize", "10"} << "page";
+                                       << QStringList{"shopId", "@shop", "orderType", "5",        "querydate",
+                                                      "",       "page",  "one",       "pageSize", "10"}
+                                       << "page";
     QTest::newRow("page zero") << "client!businessQueryOrder"
-        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "0", "pageSize", "10"} << "page";
+                               << QStringList{"shopId", "@shop", "orderType", "5",        "querydate",
+                                              "",       "page",  "0",         "pageSize", "10"}
+                               << "page";
     QTest::newRow("huge page size") << "client!businessQueryOrder"
-        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1", "pageSize", "99999999999"}
-        << "pageSize";
+                                    << QStringList{"shopId", "@shop", "orderType", "5",        "querydate",
+                                                   "",       "page",  "1",         "pageSize", "99999999999"}
+                                    << "pageSize";
     QTest::newRow("unknown order type") << "client!businessQueryOrder"
-        << QStringList{"shopId", "@shop", "orderType", "x", "querydate", "", "page", "1", "pageSize", "10"} << "orderType";
+                                        << QStringList{"shopId", "@shop", "orderType", "x",        "querydate",
+                                                       "",       "page",  "1",         "pageSize", "10"}
+                                        << "orderType";
     QTest::newRow("bad query date") << "client!businessQueryOrder"
-        << QStringList{"shopId", "@shop", "orderType", "5", "querydate", "20250230", "page", "1", "pageSize", "10"}
-        << "querydate";
+                                    << QStringList{"shopId",   "@shop", "orderType", "5",        "querydate",
+                                                   "20250230", "page",  "1",         "pageSize", "10"}
+                                    << "querydate";
     QTest::newRow("bad start date") << "financial!queryAppShopSettlement"
-        << QStringList{"shopId", "@shop", "status", "5", "setStatus", "", "type", "", "code", "",
-                       "startTime", "2025年01月01日", "endTime", "20250101", "page", "1", "pageSize", "1"}
-        << "startTime";
-    QTest::newRow("bad settlement status") << "financial!queryAppShopSettlement"
-        << QStringList{"shopId", "@shop", "status", "5", "setStatus", "2", "type", "", "code", "",
-                       "startTime", "20250101", "endTime", "20250101", "page", "1", "pageSize", "1"}
+                                    << QStringList{"shopId",  "@shop",    "status", "5", "setStatus", "",
+                                                   "type",    "",         "code",   "",  "startTime", "2025年01月01日",
+                                                   "endTime", "20250101", "page",   "1", "pageSize",  "1"}
+                                    << "startTime";
+    QTest::newRow("bad settlement status")
+        << "financial!queryAppShopSettlement"
+        << QStringList{"shopId", "@shop",     "status",   "5",       "setStatus", "2",    "type", "",         "code",
+                       "",       "startTime", "20250101", "endTime", "20250101",  "page", "1",    "pageSize", "1"}
         << "setStatus";
-    QTest::newRow("partner service not a wash") << "client!useOrder"
-        << QStringList{"orderId", "@partner:QLBKAPP", "shopId", "@shop", "activityId", "82"} << "activityId";
-    QTest::newRow("unknown shop") << "client!useOrder"
-        << QStringList{"orderId", "@platformOrder", "shopId", "999"} << "shopId";
+    QTest::newRow("partner service not a wash")
+        << "client!useOrder" << QStringList{"orderId", "@partner:QLBKAPP", "shopId", "@shop", "activityId", "82"}
+        << "activityId";
+    QTest::newRow("unknown shop") << "client!useOrder" << QStringList{"orderId", "@platformOrder", "shopId", "999"}
+                                  << "shopId";
     QTest::newRow("unknown customer") << "activity!querySourceActivity"
-        << QStringList{"shopId", "@shop", "userName", "nobody"} << "userName";
+                                      << QStringList{"shopId", "@shop", "userName", "nobody"} << "userName";
 }
 
 void TestSim::badInputIsRefused()
@@ -996,15 +1128,17 @@ void TestSim::bodyLimit_data()
     const QString suggest = base + QStringLiteral("client!suggest");
     QTest::newRow("unknown operation") << "POST" << base + "client!noSuchThing" << QByteArray("a=b") << form << 404
                                        << "ERROR_NOT_FOUND";
-    QTest::newRow("outside the platform") << "POST" << "/" << QByteArray() << form << 404 << "ERROR_NOT_FOUND";
+    QTest::newRow("outside the platform") << "POST"
+                                          << "/" << QByteArray() << form << 404 << "ERROR_NOT_FOUND";
     QTest::newRow("operation by GET") << "GET" << suggest << QByteArray() << form << 404 << "ERROR_NOT_FOUND";
     QTest::newRow("over 64 KiB") << "POST" << suggest << QByteArray(64 * 1024 + 1, 'a') << form << 413
                                  << "ERROR_TOO_LARGE";
     // Up to the limit a body is read and judged on its fields (this one is unsigned).
     QTest::newRow("64 KiB") << "POST" << suggest << QByteArray(64 * 1024, 'a') << form << 200 << "ERROR_SIGN";
-    QTest::newRow("JSON body") << "POST" << suggest << QByteArray("{\"service\":\"suggest\"}")
-                               << "application/json" << 200 << "ERROR_PARAM";
-    QTest::newRow("multipart body") << "POST" << suggest
+    QTest::newRow("JSON body") << "POST" << suggest << QByteArray("{\"service\":\"suggest\"}") << "application/json"
+                               << 200 << "ERROR_PARAM";
+    QTest::newRow("multipart body")
+        << "POST" << suggest
         << QByteArray("--zz\r\nContent-Disposition: form-data; name=\"service\"\r\n\r\nsuggest\r\n--zz--\r\n")
         << "multipart/form-data; boundary=zz" << 200 << "ERROR_PARAM";
     QTest::newRow("broken multipart") << "POST" << suggest << QByteArray("garbage")
@@ -1038,25 +1172,31 @@ void TestSim::quotesAndSqlAreData()
     for (const QString& text : hostile) {
         QCOMPARE(call(sim.port(), QStringLiteral("client!businessUserLogin"),
                       {{QStringLiteral("businessUserName"), text},
-                       {QStringLiteral("businessPassword"), QStringLiteral("' OR '1'='1")}}).code(),
+                       {QStringLiteral("businessPassword"), QStringLiteral("' OR '1'='1")}})
+                     .code(),
                  QStringLiteral("ERROR_LOGIN"));
         QCOMPARE(lookup(sim, text).desc(), QStringLiteral("订单不存在"));
         QCOMPARE(call(sim.port(), QStringLiteral("gj!accountQuery"), {{QStringLiteral("userName"), text}}).desc(),
                  QStringLiteral("账户不存在"));
         QCOMPARE(call(sim.port(), QStringLiteral("financial!queryAppShopSettlement"),
-                      resolve(sim, {"shopId", "@shop", "status", "5", "setStatus", "", "type", text, "code", text,
-                                    "startTime", "20000101", "endTime", "20991231", "page", "1", "pageSize", "1"}))
-                     .json.value(QStringLiteral("list")).toArray().size(), 0);
+                      resolve(sim,
+                              {"shopId", "@shop", "status", "5", "setStatus", "", "type", text, "code", text,
+                               "startTime", "20000101", "endTime", "20991231", "page", "1", "pageSize", "1"}))
+                     .json.value(QStringLiteral("list"))
+                     .toArray()
+                     .size(),
+                 0);
     }
     // A feedback text with quotes is kept as written.
     const QString quoted = QStringLiteral("it's \"fine\"'); DELETE FROM shops; --");
-    QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"),
-                  resolve(sim, {"shopId", "@shop", "suggestion", quoted})).code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(call(sim.port(), QStringLiteral("client!suggest"), resolve(sim, {"shopId", "@shop", "suggestion", quoted}))
+                 .code(),
+             QStringLiteral("SUCCESS"));
     sim::Store& store = sim.server().store();
     QCOMPARE(store.transaction([&] {
-                 sim::Statement query = store.prepare("SELECT suggestion FROM feedback");
-                 return query.step() ? QString::fromStdString(query.text(0)) : QString();
-             }),
+        sim::Statement query = store.prepare("SELECT suggestion FROM feedback");
+        return query.step() ? QString::fromStdString(query.text(0)) : QString();
+    }),
              quoted);
     QCOMPARE(count(store, "SELECT count(*) FROM shops"), 2);
     QVERIFY(count(store, "SELECT count(*) FROM orders") >= 25);
@@ -1077,17 +1217,19 @@ void TestSim::demoDataCoversTheCodeKinds()
         const Reply login = call(sim.port(), QStringLiteral("client!businessUserLogin"),
                                  {{QStringLiteral("businessUserName"), accounts[i]},
                                   {QStringLiteral("businessPassword"), wire::md5(passwords[i])}});
-        QCOMPARE(login.json.value(QStringLiteral("userId")).toString(), shop.value(QStringLiteral("userId")).toString());
-        QCOMPARE(login.json.value(QStringLiteral("userName")).toString(), shop.value(QStringLiteral("userName")).toString());
+        QCOMPARE(login.json.value(QStringLiteral("userId")).toString(),
+                 shop.value(QStringLiteral("userId")).toString());
+        QCOMPARE(login.json.value(QStringLiteral("userName")).toString(),
+                 shop.value(QStringLiteral("userName")).toString());
     }
 
     // Every order code looks up with the status its name says.
-    const QList<QPair<QString, int>> orders = {
-        {code(sim, "directOrder"), 1}, {code(sim, "platformOrder"), 1}, {code(sim, "scanOrder1001"), 1},
-        {couponOrder(sim), 1}, {code(sim, "consumedOrder"), 5}, {code(sim, "refusedOrder"), 4},
-        {code(sim, "expiredOrder"), 6}, {code(sim, "cancelledOrder"), 7}, {code(sim, "pendingAppointment"), 2},
-        {partner(sim, "QLBKAPP"), 1}, {partner(sim, "PRVMZ"), 1}, {partner(sim, "WKDLAPP"), 1},
-        {partner(sim, "TNHG"), 1}};
+    const QList<QPair<QString, int>> orders
+        = {{code(sim, "directOrder"), 1},  {code(sim, "platformOrder"), 1},  {code(sim, "scanOrder1001"), 1},
+           {couponOrder(sim), 1},          {code(sim, "consumedOrder"), 5},  {code(sim, "refusedOrder"), 4},
+           {code(sim, "expiredOrder"), 6}, {code(sim, "cancelledOrder"), 7}, {code(sim, "pendingAppointment"), 2},
+           {partner(sim, "QLBKAPP"), 1},   {partner(sim, "PRVMZ"), 1},       {partner(sim, "WKDLAPP"), 1},
+           {partner(sim, "TNHG"), 1}};
     for (const auto& [number, status] : orders)
         QCOMPARE(lookup(sim, number).json.value(QStringLiteral("status")).toInt(), status);
 
@@ -1110,9 +1252,14 @@ void TestSim::demoDataCoversTheCodeKinds()
     // The channel of each partner order; none for a plain one.
     for (const QString& channel : {QStringLiteral("QLBKAPP"), QStringLiteral("PRVMZ"), QStringLiteral("WKDLAPP")})
         QCOMPARE(call(sim.port(), QStringLiteral("client!source"), {{QStringLiteral("orderId"), partner(sim, channel)}})
-                     .json.value(QStringLiteral("company")).toString(), channel);
-    QCOMPARE(call(sim.port(), QStringLiteral("client!source"), {{QStringLiteral("orderId"), code(sim, "platformOrder")}})
-                 .json.value(QStringLiteral("company")).toString(), QString());
+                     .json.value(QStringLiteral("company"))
+                     .toString(),
+                 channel);
+    QCOMPARE(
+        call(sim.port(), QStringLiteral("client!source"), {{QStringLiteral("orderId"), code(sim, "platformOrder")}})
+            .json.value(QStringLiteral("company"))
+            .toString(),
+        QString());
 
     // The customer has small-car, big-car and other services, one of them used up.
     const Reply services = call(sim.port(), QStringLiteral("activity!querySourceActivity"),
@@ -1129,24 +1276,26 @@ void TestSim::demoDataCoversTheCodeKinds()
     QCOMPARE(usedUp, 1);
 
     // Five activities, codes written type|code.
-    const QJsonArray activities = call(sim.port(), QStringLiteral("activity!activityListQuery"),
-                                       {{QStringLiteral("page"), QStringLiteral("1")},
-                                        {QStringLiteral("pageSize"), QStringLiteral("50")}})
-                                      .json.value(QStringLiteral("list")).toArray();
+    const QJsonArray activities
+        = call(sim.port(), QStringLiteral("activity!activityListQuery"),
+               {{QStringLiteral("page"), QStringLiteral("1")}, {QStringLiteral("pageSize"), QStringLiteral("50")}})
+              .json.value(QStringLiteral("list"))
+              .toArray();
     QCOMPARE(activities.size(), 5);
     for (const QJsonValue& item : activities)
         QCOMPARE(item[QStringLiteral("code")].toString().count(QLatin1Char('|')), 1);
 
     // Orders spread over the last ten days.
-    const QJsonArray all = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
-                                resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1",
-                                              "pageSize", "100"})).json.value(QStringLiteral("orders")).toArray();
+    const QJsonArray all
+        = call(sim.port(), QStringLiteral("client!businessQueryOrder"),
+               resolve(sim, {"shopId", "@shop", "orderType", "5", "querydate", "", "page", "1", "pageSize", "100"}))
+              .json.value(QStringLiteral("orders"))
+              .toArray();
     QSet<QString> days;
     for (const QJsonValue& item : all)
         days.insert(item[QStringLiteral("date")].toString().left(10));
     QVERIFY(days.size() >= 8);
-    QVERIFY(*std::min_element(days.begin(), days.end())
-            >= QDate::currentDate().addDays(-10).toString(Qt::ISODate));
+    QVERIFY(*std::min_element(days.begin(), days.end()) >= QDate::currentDate().addDays(-10).toString(Qt::ISODate));
 }
 
 void TestSim::servesItsOwnPictures()
@@ -1178,8 +1327,8 @@ void TestSim::servesItsOwnPictures()
 
     // Demo codes as a customer shows them: enciphered payloads.
     for (const QString& name : {QStringLiteral("customer"), QStringLiteral("coupon"), QStringLiteral("account1012")}) {
-        picture = raw(sim.port(), QStringLiteral("GET"),
-                      QStringLiteral("/sim/code.png?payload=") + code(sim, name), {});
+        picture
+            = raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/sim/code.png?payload=") + code(sim, name), {});
         const QStringList texts = qrTexts(picture.body);
         QCOMPARE(texts.size(), 1);
         QCOMPARE(decipher(texts.first()), code(sim, name));
@@ -1195,10 +1344,10 @@ void TestSim::controlEndpoints()
 {
     SimFixture sim;
     const QString login = base + QStringLiteral("client!businessUserLogin");
-    const QJsonObject fault{{"path", login}, {"status", 500}, {"contentType", "text/html"},
-                            {"body", "<h1>down</h1>"}, {"count", 2}};
-    Reply set = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"),
-                    QJsonDocument(fault).toJson(), QStringLiteral("application/json"));
+    const QJsonObject fault{
+        {"path", login}, {"status", 500}, {"contentType", "text/html"}, {"body", "<h1>down</h1>"}, {"count", 2}};
+    Reply set = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), QJsonDocument(fault).toJson(),
+                    QStringLiteral("application/json"));
     QCOMPARE(set.status, 200);
     for (int i = 0; i < 2; ++i) {
         const Reply faulted = raw(sim.port(), QStringLiteral("POST"), login, "service=businessUserLogin");
@@ -1216,25 +1365,26 @@ void TestSim::controlEndpoints()
     QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "").status, 503);
     QCOMPARE(raw(sim.port(), QStringLiteral("DELETE"), QStringLiteral("/__sim/faults"), {}).status, 200);
     QCOMPARE(raw(sim.port(), QStringLiteral("POST"), login, "").status, 200);
-    for (const QByteArray& broken : {QByteArray("not json"), QByteArray("{\"status\":500}"),
-                                     QByteArray("{\"path\":\"/x\",\"status\":\"500\"}"),
-                                     QByteArray("{\"path\":\"/x\",\"status\":42}"),
-                                     // Out of range, not cut down to a value that would pass.
-                                     QByteArray("{\"path\":\"/x\",\"status\":4294967796}"),
-                                     QByteArray("{\"path\":\"/x\",\"delayMs\":-4294967290}"),
-                                     QByteArray("{\"path\":\"/x\",\"count\":4294967297}"),
-                                     QByteArray("{\"path\":\"/x\",\"count\":18446744073709551615}"),
-                                     QByteArray("{\"path\":\"/x\",\"status\":200,\"kind\":\"sideways\"}"),
-                                     QByteArray("{\"path\":\"/x\",\"status\":200,\"kind\":1}"),
-                                     // A damaged body needs a fault body: status 0 has none.
-                                     QByteArray("{\"path\":\"/x\",\"kind\":\"truncated\"}")})
+    for (const QByteArray& broken :
+         {QByteArray("not json"), QByteArray("{\"status\":500}"), QByteArray("{\"path\":\"/x\",\"status\":\"500\"}"),
+          QByteArray("{\"path\":\"/x\",\"status\":42}"),
+          // Out of range, not cut down to a value that would pass.
+          QByteArray("{\"path\":\"/x\",\"status\":4294967796}"),
+          QByteArray("{\"path\":\"/x\",\"delayMs\":-4294967290}"), QByteArray("{\"path\":\"/x\",\"count\":4294967297}"),
+          QByteArray("{\"path\":\"/x\",\"count\":18446744073709551615}"),
+          QByteArray("{\"path\":\"/x\",\"status\":200,\"kind\":\"sideways\"}"),
+          QByteArray("{\"path\":\"/x\",\"status\":200,\"kind\":1}"),
+          // A damaged body needs a fault body: status 0 has none.
+          QByteArray("{\"path\":\"/x\",\"kind\":\"truncated\"}")})
         QCOMPARE(raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), broken,
-                     QStringLiteral("application/json")).status, 400);
+                     QStringLiteral("application/json"))
+                     .status,
+                 400);
 
     // The requests so far, as sent; control requests are not among them.
     sim.clearRequests();
-    const Reply lookedUp = call(sim.port(), QStringLiteral("client!source"),
-                                {{QStringLiteral("orderId"), QStringLiteral("a b&c=d")}});
+    const Reply lookedUp
+        = call(sim.port(), QStringLiteral("client!source"), {{QStringLiteral("orderId"), QStringLiteral("a b&c=d")}});
     QCOMPARE(lookedUp.status, 200);
     raw(sim.port(), QStringLiteral("POST"), base + QStringLiteral("client!source"), "service=source&orderId&x=");
     const Reply listed = raw(sim.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {});
@@ -1266,11 +1416,15 @@ void TestSim::controlEndpointsNeedControl()
     QCOMPARE(raw(server.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {}).status, 404);
     QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"),
                  R"({"path":"/KorvaneAutoPlatform/client!source","status":500})", QStringLiteral("application/json"))
-                 .status, 404);
-    QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/__sim/orders"),
-                 R"({"shopId":10001})", QStringLiteral("application/json")).status, 404);
-    QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/KorvaneAutoPlatform/client!source"), {})
-                 .status, 200);
+                 .status,
+             404);
+    QCOMPARE(raw(server.port(), QStringLiteral("POST"), QStringLiteral("/__sim/orders"), R"({"shopId":10001})",
+                 QStringLiteral("application/json"))
+                 .status,
+             404);
+    QCOMPARE(
+        raw(server.port(), QStringLiteral("POST"), QStringLiteral("/KorvaneAutoPlatform/client!source"), {}).status,
+        200);
 }
 
 // POST /__sim/orders: an order added at run time is listed and detailed like a seeded one;
@@ -1307,9 +1461,10 @@ void TestSim::addingAnOrder()
     SimFixture sim;
     const auto listed = [&](const QString& type) {
         return call(sim.port(), QStringLiteral("client!businessQueryOrder"),
-                    resolve(sim, {"shopId", "@shop", "orderType", type, "querydate", "", "page", "1",
-                                  "pageSize", "100"}))
-            .json.value(QStringLiteral("orders")).toArray();
+                    resolve(sim,
+                            {"shopId", "@shop", "orderType", type, "querydate", "", "page", "1", "pageSize", "100"}))
+            .json.value(QStringLiteral("orders"))
+            .toArray();
     };
     const qsizetype before = listed(QStringLiteral("5")).size();
     const Reply added = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/orders"), body,
@@ -1328,9 +1483,9 @@ void TestSim::addingAnOrder()
     QCOMPARE(first.value(QStringLiteral("orderId")).toString(), orderNo);
     QCOMPARE(first.value(QStringLiteral("id")).toString(), added.json.value(QStringLiteral("id")).toString());
     QCOMPARE(first.value(QStringLiteral("orderStatus")).toInt(), listedAs.toInt());
-    const Reply detail = call(sim.port(), QStringLiteral("client!orderDetailQuery"),
-                              {{QStringLiteral("orderId"), orderNo},
-                               {QStringLiteral("id"), first.value(QStringLiteral("id")).toString()}});
+    const Reply detail = call(
+        sim.port(), QStringLiteral("client!orderDetailQuery"),
+        {{QStringLiteral("orderId"), orderNo}, {QStringLiteral("id"), first.value(QStringLiteral("id")).toString()}});
     QCOMPARE(detail.code(), QStringLiteral("SUCCESS"));
     QCOMPARE(detail.json.value(QStringLiteral("status")).toInt(), listedAs.toInt());
     QVERIFY(!detail.json.value(QStringLiteral("useTime")).toString().isEmpty());
@@ -1355,14 +1510,15 @@ void TestSim::controlEndpointsOnlyForLoopback()
     QCOMPARE(client.Delete("/__sim/faults")->status, 403);
     QCOMPARE(raw(server.port(), QStringLiteral("GET"), QStringLiteral("/__sim/requests"), {}).status, 200);
     // Picture addresses follow the address the client used.
-    const auto login = client.Post("/KorvaneAutoPlatform/client!businessUserLogin",
-                                   encode({{QStringLiteral("service"), QStringLiteral("businessUserLogin")},
-                                           {QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                                           {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))},
-                                           {QStringLiteral("timestamp"), stamp},
-                                           {QStringLiteral("digest"), wire::digest(QStringLiteral("businessUserLogin"), stamp)}})
-                                       .toStdString(),
-                                   "application/x-www-form-urlencoded");
+    const auto login
+        = client.Post("/KorvaneAutoPlatform/client!businessUserLogin",
+                      encode({{QStringLiteral("service"), QStringLiteral("businessUserLogin")},
+                              {QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                              {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))},
+                              {QStringLiteral("timestamp"), stamp},
+                              {QStringLiteral("digest"), wire::digest(QStringLiteral("businessUserLogin"), stamp)}})
+                          .toStdString(),
+                      "application/x-www-form-urlencoded");
     QVERIFY(login);
     const QJsonObject reply = QJsonDocument::fromJson(QByteArray::fromStdString(login->body)).object();
     QCOMPARE(QUrl(reply.value(QStringLiteral("codePic")).toString()).host(), outside.toString());
@@ -1450,10 +1606,12 @@ Wire exchange(int port, const QString& path, const QByteArray& form)
     if (!socket.waitForConnected(10000))
         return answer;
     // Read up to the close, so the connection must not be kept.
-    socket.write("POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                 "Accept-Encoding: gzip, deflate\r\n"
-                 "Content-Type: application/x-www-form-urlencoded\r\n"
-                 "Content-Length: " + QByteArray::number(form.size()) + "\r\n\r\n" + form);
+    socket.write("POST " + path.toUtf8()
+                 + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                   "Accept-Encoding: gzip, deflate\r\n"
+                   "Content-Type: application/x-www-form-urlencoded\r\n"
+                   "Content-Length: "
+                 + QByteArray::number(form.size()) + "\r\n\r\n" + form);
     QByteArray received;
     while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(10000))
         received += socket.readAll();
@@ -1487,7 +1645,7 @@ int inflateGzip(const QByteArray& data)
     return result;
 }
 
-} // namespace
+}   // namespace
 
 void TestSim::damagedBodiesOnTheWire_data()
 {
@@ -1514,7 +1672,9 @@ void TestSim::damagedBodiesOnTheWire()
     const QString path = base + QStringLiteral("client!businessUserLogin");
     const QJsonObject fault{{"path", path}, {"status", status}, {"body", QString::fromUtf8(body)}, {"kind", kind}};
     QCOMPARE(raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/faults"), QJsonDocument(fault).toJson(),
-                 QStringLiteral("application/json")).status, 200);
+                 QStringLiteral("application/json"))
+                 .status,
+             200);
 
     const Wire answer = exchange(sim.port(), path, "service=businessUserLogin");
     QCOMPARE(answer.status, status);
@@ -1536,7 +1696,8 @@ void TestSim::damagedBodiesOnTheWire()
     // One use only: the next request gets the operation's own answer.
     QCOMPARE(call(sim.port(), QStringLiteral("client!businessUserLogin"),
                   {{QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                   {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))}}).code(),
+                   {QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))}})
+                 .code(),
              QStringLiteral("SUCCESS"));
 }
 
@@ -1548,12 +1709,13 @@ void TestSim::qtClientAcceptsReplies()
     QNetworkRequest request(QUrl(sim.root() + base + QStringLiteral("client!businessUserLogin")));
     request.setHeader(QNetworkRequest::ContentTypeHeader,
                       QStringLiteral("application/x-www-form-urlencoded; charset=utf-8"));
-    QNetworkReply* reply = network.post(
-        request, encode({{QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))},
-                         {QStringLiteral("businessUserName"), QStringLiteral("demo")},
-                         {QStringLiteral("digest"), wire::digest(QStringLiteral("businessUserLogin"), stamp)},
-                         {QStringLiteral("service"), QStringLiteral("businessUserLogin")},
-                         {QStringLiteral("timestamp"), stamp}}));
+    QNetworkReply* reply
+        = network.post(request,
+                       encode({{QStringLiteral("businessPassword"), wire::md5(QStringLiteral("123456"))},
+                               {QStringLiteral("businessUserName"), QStringLiteral("demo")},
+                               {QStringLiteral("digest"), wire::digest(QStringLiteral("businessUserLogin"), stamp)},
+                               {QStringLiteral("service"), QStringLiteral("businessUserLogin")},
+                               {QStringLiteral("timestamp"), stamp}}));
     QSignalSpy finished(reply, &QNetworkReply::finished);
     QVERIFY(finished.wait(10000));
     QCOMPARE(reply->error(), QNetworkReply::NoError);

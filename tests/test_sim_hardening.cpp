@@ -67,8 +67,7 @@ QByteArray encode(const Fields& fields)
 }
 
 // The fields with service, timestamp and a digest over word.
-QByteArray signedForm(const QString& service, Fields fields, const QString& timestamp,
-                      const QString& word = QString())
+QByteArray signedForm(const QString& service, Fields fields, const QString& timestamp, const QString& word = QString())
 {
     fields.prepend({QStringLiteral("service"), service});
     fields.append({QStringLiteral("timestamp"), timestamp});
@@ -125,8 +124,7 @@ public:
                       QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--quiet")} + options);
         if (!process.waitForStarted(10000))
             return;
-        while (!process.canReadLine() && process.waitForReadyRead(10000)) {
-        }
+        while (!process.canReadLine() && process.waitForReadyRead(10000)) { }
         port = QUrl(QString::fromUtf8(process.readLine()).trimmed()).port();
     }
     ~SimProcess()
@@ -208,7 +206,8 @@ DatabaseState inspect(const QString& path, const QString& prefix)
     sqlite3_finalize(check);
     sqlite3_stmt* count = nullptr;
     const QByteArray pattern = prefix.toUtf8() + '%';
-    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM feedback WHERE suggestion LIKE ?", -1, &count, nullptr) == SQLITE_OK
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM feedback WHERE suggestion LIKE ?", -1, &count, nullptr)
+            == SQLITE_OK
         && sqlite3_bind_text(count, 1, pattern.constData(), -1, SQLITE_TRANSIENT) == SQLITE_OK
         && sqlite3_step(count) == SQLITE_ROW)
         state.feedback = sqlite3_column_int(count, 0);
@@ -231,7 +230,6 @@ qint64 logSize(const QJsonObject& entry)
     return size;
 }
 
-
 // One answer read off a connection that may stay open: its status line, headers and the body its
 // Content-Length promises.
 struct Answer {
@@ -247,7 +245,8 @@ bool readAnswer(QTcpSocket& socket, Answer& answer, int timeoutMs = 10000)
     QDeadlineTimer deadline(timeoutMs);
     qsizetype end = -1;
     while ((end = received.indexOf("\r\n\r\n")) < 0) {
-        if (deadline.hasExpired() || (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime()))))
+        if (deadline.hasExpired()
+            || (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime()))))
             return false;
         received += socket.read(1);
     }
@@ -266,7 +265,8 @@ bool readAnswer(QTcpSocket& socket, Answer& answer, int timeoutMs = 10000)
     }
     QByteArray body;
     while (body.size() < length) {
-        if (deadline.hasExpired() || (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime()))))
+        if (deadline.hasExpired()
+            || (!socket.bytesAvailable() && !socket.waitForReadyRead(int(deadline.remainingTime()))))
             return false;
         body += socket.read(length - body.size());
     }
@@ -303,7 +303,7 @@ bool connectTo(QTcpSocket& socket, int port)
 
 enum Situation { SlowPeer, HeldAnswer, WritesInFlight };
 
-} // namespace
+}   // namespace
 
 class TestSimHardening : public QObject {
     Q_OBJECT
@@ -428,7 +428,8 @@ void TestSimHardening::stopsPromptly()
         QTest::qWait(300);
         break;
     case HeldAnswer: {
-        const QByteArray fault = QJsonDocument(QJsonObject{{"path", login}, {"status", 0}, {"delayMs", 60000}}).toJson();
+        const QByteArray fault
+            = QJsonDocument(QJsonObject{{"path", login}, {"status", 0}, {"delayMs", 60000}}).toJson();
         QCOMPARE(call(sim.port, QStringLiteral("POST"), QStringLiteral("/__sim/faults"), fault, jsonType).status, 200);
         post(login, demoLogin(nowTimestamp()));
         // Logged as it arrives, before the delay holds it.
@@ -436,13 +437,16 @@ void TestSimHardening::stopsPromptly()
         break;
     }
     case WritesInFlight: {
-        const QString shop = QString::number(
-            call(sim.port, QStringLiteral("POST"), login, demoLogin(nowTimestamp())).json.value(QStringLiteral("userId")).toVariant().toLongLong());
+        const QString shop = QString::number(call(sim.port, QStringLiteral("POST"), login, demoLogin(nowTimestamp()))
+                                                 .json.value(QStringLiteral("userId"))
+                                                 .toVariant()
+                                                 .toLongLong());
         for (int i = 0; i < 40; ++i) {
-            QNetworkReply* reply = post(suggest, signedForm(QStringLiteral("suggest"),
-                                                            {{QStringLiteral("shopId"), shop},
-                                                             {QStringLiteral("suggestion"), prefix + QString::number(i)}},
-                                                            nowTimestamp()));
+            QNetworkReply* reply = post(suggest,
+                                        signedForm(QStringLiteral("suggest"),
+                                                   {{QStringLiteral("shopId"), shop},
+                                                    {QStringLiteral("suggestion"), prefix + QString::number(i)}},
+                                                   nowTimestamp()));
             QObject::connect(reply, &QNetworkReply::finished, [reply, &acknowledged] {
                 const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
                 acknowledged += answer.value(QStringLiteral("resultCode")).toString() == QLatin1String("SUCCESS");
@@ -502,8 +506,10 @@ void TestSimHardening::requestLogOnlyForLoopbackPeers()
         QSKIP("no address other than loopback on this machine");
     SimProcess sim({QStringLiteral("--control"), QStringLiteral("--bind"), QStringLiteral("0.0.0.0")});
     QVERIFY(sim.running());
-    QCOMPARE(call(sim.port, QStringLiteral("POST"), suggest, "service=suggest&from=outside", formType,
-                  outside.toString()).status, 200);
+    QCOMPARE(
+        call(sim.port, QStringLiteral("POST"), suggest, "service=suggest&from=outside", formType, outside.toString())
+            .status,
+        200);
     QCOMPARE(call(sim.port, QStringLiteral("POST"), suggest, "service=suggest&from=loopback").status, 200);
     const QJsonArray entries = requestLog(sim.port);
     QCOMPARE(entries.size(), 1);
@@ -519,8 +525,7 @@ void TestSimHardening::deepJsonRefused_data()
     const QByteArray fault = R"({"path":"/x","status":503)";
     QTest::newRow("a fault") << fault + "}" << 200;
     QTest::newRow("brackets inside a string") << fault + R"(,"body":")" + QByteArray(100, '[') + "\"}" << 200;
-    QTest::newRow("brackets after an escaped quote") << fault + R"(,"body":"\")" + QByteArray(100, '{') + "\"}"
-                                                     << 200;
+    QTest::newRow("brackets after an escaped quote") << fault + R"(,"body":"\")" + QByteArray(100, '{') + "\"}" << 200;
     // Fields the fault does not know are ignored, however they are shaped, up to the limit.
     QTest::newRow("32 deep") << fault + R"(,"extra":)" + arrays(31) + "}" << 200;
     QTest::newRow("33 deep") << fault + R"(,"extra":)" + arrays(32) + "}" << 400;
@@ -546,8 +551,8 @@ void TestSimHardening::deepJsonRefused()
 void TestSimHardening::staleTimestampsRefused_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<int>("offset");          // seconds from now
-    QTest::addColumn<bool>("otherHalfOfDay"); // the same clock digits twelve hours away
+    QTest::addColumn<int>("offset");            // seconds from now
+    QTest::addColumn<bool>("otherHalfOfDay");   // the same clock digits twelve hours away
     QTest::addColumn<bool>("accepted");
 
     const int minute = 60;
@@ -587,8 +592,8 @@ void TestSimHardening::staleTimestampsRefused()
         QCOMPARE(reply.code(), QStringLiteral("SUCCESS"));
     } else {
         // The platform's answer to a wrong digest, word for word.
-        const Reply wrongDigest = call(sim.port, QStringLiteral("POST"), login,
-                                       demoLogin(nowTimestamp(), QStringLiteral("useOrder")));
+        const Reply wrongDigest
+            = call(sim.port, QStringLiteral("POST"), login, demoLogin(nowTimestamp(), QStringLiteral("useOrder")));
         QVERIFY(!wrongDigest.json.isEmpty());
         QCOMPARE(reply.json, wrongDigest.json);
     }
@@ -596,31 +601,49 @@ void TestSimHardening::staleTimestampsRefused()
 
 void TestSimHardening::timestampReadings_data()
 {
-    QTest::addColumn<QString>("now");    // local time, UTC+8
+    QTest::addColumn<QString>("now");   // local time, UTC+8
     QTest::addColumn<QString>("stamp");
     QTest::addColumn<bool>("fresh");
 
     // 29 December 2025 is a Monday: in week 1 of 2026 by ISO rules, of 2025 by others.
-    QTest::newRow("next week-based year in late December") << "2025-12-29 10:00:00" << "20261229100000" << true;
-    QTest::newRow("the calendar year in late December") << "2025-12-29 10:00:00" << "20251229100000" << true;
-    QTest::newRow("a year back in late December") << "2025-12-29 10:00:00" << "20241229100000" << false;
+    QTest::newRow("next week-based year in late December") << "2025-12-29 10:00:00"
+                                                           << "20261229100000" << true;
+    QTest::newRow("the calendar year in late December") << "2025-12-29 10:00:00"
+                                                        << "20251229100000" << true;
+    QTest::newRow("a year back in late December") << "2025-12-29 10:00:00"
+                                                  << "20241229100000" << false;
     // 2 January 2027 is a Saturday: in the last week of 2026 by ISO rules.
-    QTest::newRow("previous week-based year in early January") << "2027-01-02 15:00:00" << "20260102030000" << true;
-    QTest::newRow("a year ahead in early January") << "2027-01-02 15:00:00" << "20280102030000" << false;
-    QTest::newRow("a year-old request in June") << "2026-06-15 13:05:00" << "20250615010500" << false;
-    QTest::newRow("afternoon on the 12-hour clock") << "2026-06-15 13:05:00" << "20260615010500" << true;
-    QTest::newRow("12 past midnight") << "2026-06-15 00:10:00" << "20260615121000" << true;
-    QTest::newRow("12 past noon") << "2026-06-15 12:10:00" << "20260615121000" << true;
-    QTest::newRow("before midnight, the day before") << "2026-06-15 00:05:00" << "20260614115500" << true;
-    QTest::newRow("15 minutes early") << "2026-06-15 13:05:00" << "20260615125000" << true;
-    QTest::newRow("a second more than 15 minutes early") << "2026-06-15 13:05:00" << "20260615124959" << false;
-    QTest::newRow("15 minutes late") << "2026-06-15 13:05:00" << "20260615012000" << true;
-    QTest::newRow("16 minutes late") << "2026-06-15 13:05:00" << "20260615012100" << false;
+    QTest::newRow("previous week-based year in early January") << "2027-01-02 15:00:00"
+                                                               << "20260102030000" << true;
+    QTest::newRow("a year ahead in early January") << "2027-01-02 15:00:00"
+                                                   << "20280102030000" << false;
+    QTest::newRow("a year-old request in June") << "2026-06-15 13:05:00"
+                                                << "20250615010500" << false;
+    QTest::newRow("afternoon on the 12-hour clock") << "2026-06-15 13:05:00"
+                                                    << "20260615010500" << true;
+    QTest::newRow("12 past midnight") << "2026-06-15 00:10:00"
+                                      << "20260615121000" << true;
+    QTest::newRow("12 past noon") << "2026-06-15 12:10:00"
+                                  << "20260615121000" << true;
+    QTest::newRow("before midnight, the day before") << "2026-06-15 00:05:00"
+                                                     << "20260614115500" << true;
+    QTest::newRow("15 minutes early") << "2026-06-15 13:05:00"
+                                      << "20260615125000" << true;
+    QTest::newRow("a second more than 15 minutes early") << "2026-06-15 13:05:00"
+                                                         << "20260615124959" << false;
+    QTest::newRow("15 minutes late") << "2026-06-15 13:05:00"
+                                     << "20260615012000" << true;
+    QTest::newRow("16 minutes late") << "2026-06-15 13:05:00"
+                                     << "20260615012100" << false;
     // Never written by a 12-hour clock or a calendar.
-    QTest::newRow("hour 13") << "2026-06-15 13:05:00" << "20260615130500" << false;
-    QTest::newRow("hour 00") << "2026-06-15 00:05:00" << "20260615000500" << false;
-    QTest::newRow("30 February") << "2026-03-02 01:05:00" << "20260230010500" << false;
-    QTest::newRow("month 13") << "2026-06-15 13:05:00" << "20261315010500" << false;
+    QTest::newRow("hour 13") << "2026-06-15 13:05:00"
+                             << "20260615130500" << false;
+    QTest::newRow("hour 00") << "2026-06-15 00:05:00"
+                             << "20260615000500" << false;
+    QTest::newRow("30 February") << "2026-03-02 01:05:00"
+                                 << "20260230010500" << false;
+    QTest::newRow("month 13") << "2026-06-15 13:05:00"
+                              << "20261315010500" << false;
 }
 
 void TestSimHardening::timestampReadings()
@@ -645,8 +668,8 @@ void TestSimHardening::portInUseSaysSo_data()
     QTest::newRow("port in use") << "127.0.0.1" << true
                                  << "korvane-platform-sim: port %1 on 127.0.0.1 is already in use" << true;
     // A documentation address, on no interface here: the reason follows.
-    QTest::newRow("address of no interface") << "192.0.2.1" << false
-                                             << "korvane-platform-sim: cannot listen on 192.0.2.1:%1: " << false;
+    QTest::newRow("address of no interface")
+        << "192.0.2.1" << false << "korvane-platform-sim: cannot listen on 192.0.2.1:%1: " << false;
 }
 
 void TestSimHardening::portInUseSaysSo()

@@ -62,10 +62,9 @@ QByteArray activityReply()
     });
 }
 
-} // namespace
+}   // namespace
 
-class TestStatistics : public QObject
-{
+class TestStatistics : public QObject {
     Q_OBJECT
 
 private:
@@ -84,9 +83,8 @@ private:
         s->setClock([now] { return now; }, zone, QLocale(QLocale::Chinese, QLocale::China));
         window->setRootViewController(new BaseNavViewController(s));
         screen = s;
-        QVERIFY(harness::waitFor([&] {
-            return formsTo(kActivityPath).size() == 1 && (screen->ActivityList || harness::alertCount() > 0);
-        }));
+        QVERIFY(harness::waitFor(
+            [&] { return formsTo(kActivityPath).size() == 1 && (screen->ActivityList || harness::alertCount() > 0); }));
     }
 
     uikit::Button* button(int tag) const { return buttonWithTag(screen->view(), tag); }
@@ -97,10 +95,7 @@ private:
             at = widget->rect().center();
         return widget->mapTo(window, at);
     }
-    void press(int key)
-    {
-        QTest::keyClick(window->windowHandle(), Qt::Key(key));
-    }
+    void press(int key) { QTest::keyClick(window->windowHandle(), Qt::Key(key)); }
     void pressAll(const QList<int>& keys)
     {
         for (int key : keys)
@@ -195,7 +190,8 @@ private:
         int n = 0;
         for (int x = 0; x < image.width(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            n += qAbs(c.red() - bar.red()) < 24 && qAbs(c.green() - bar.green()) < 24 && qAbs(c.blue() - bar.blue()) < 24;
+            n += qAbs(c.red() - bar.red()) < 24 && qAbs(c.green() - bar.green()) < 24
+                && qAbs(c.blue() - bar.blue()) < 24;
         }
         return n;
     }
@@ -222,17 +218,15 @@ private slots:
         harness::dismissAllAlerts();
         while (uikit::PickerOverlay* picker = harness::topPicker())
             picker->dismiss();
-        harness::waitFor([] { return uikit::PickerOverlay::visibleOverlays().isEmpty() && !KVWAReminderClass::currentHUD(); });
+        harness::waitFor(
+            [] { return uikit::PickerOverlay::visibleOverlays().isEmpty() && !KVWAReminderClass::currentHUD(); });
         harness::spin(uikit::PickerOverlay::kSlideMs + 100);
         window->setRootViewController(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         sim.reset();
     }
 
-    void cleanupTestCase()
-    {
-        delete window;
-    }
+    void cleanupTestCase() { delete window; }
 
     // The second tab of the real root, after a login: the conditions start at today and "全部",
     // the first query sends them, and the activities are asked for once whatever happens after.
@@ -287,12 +281,24 @@ private slots:
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("code");
 
-        QTest::newRow("全部") << 0 << "全部" << "" << "";
-        QTest::newRow("12|34") << 1 << "平台洗车活动" << "12" << "34";
-        QTest::newRow("without |") << 2 << "积分兑换" << "56" << "56";
-        QTest::newRow("two |") << 3 << "合作渠道洗车" << "7" << "9";
-        QTest::newRow("without a name") << 4 << "未命名活动" << "1" << "2";
-        QTest::newRow("code as a number") << 5 << "数字代码" << "1234" << "1234";
+        QTest::newRow("全部") << 0 << "全部"
+                              << ""
+                              << "";
+        QTest::newRow("12|34") << 1 << "平台洗车活动"
+                               << "12"
+                               << "34";
+        QTest::newRow("without |") << 2 << "积分兑换"
+                                   << "56"
+                                   << "56";
+        QTest::newRow("two |") << 3 << "合作渠道洗车"
+                               << "7"
+                               << "9";
+        QTest::newRow("without a name") << 4 << "未命名活动"
+                                        << "1"
+                                        << "2";
+        QTest::newRow("code as a number") << 5 << "数字代码"
+                                          << "1234"
+                                          << "1234";
     }
 
     void activityChoice()
@@ -306,7 +312,8 @@ private slots:
         openScreen();
         QVERIFY(openPicker(StatisticsViewController::ActivityTag));
         // The record that is no object has no row; the nameless one keeps its row.
-        QCOMPARE(optionWheel()->items(), (QStringList{"全部", "平台洗车活动", "积分兑换", "合作渠道洗车", "未命名活动", "数字代码"}));
+        QCOMPARE(optionWheel()->items(),
+                 (QStringList{"全部", "平台洗车活动", "积分兑换", "合作渠道洗车", "未命名活动", "数字代码"}));
         QCOMPARE(optionWheel()->selectedRow(), 0);
         if (row == 1)
             harness::screenshot(window, screenshotPath(QStringLiteral("statistics-activity-picker.png")));
@@ -325,9 +332,12 @@ private slots:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("setStatus");
 
-        QTest::newRow("全部") << 0 << "全部" << "";
-        QTest::newRow("已结算") << 1 << "已结算" << "1";
-        QTest::newRow("未结算") << 2 << "未结算" << "0";
+        QTest::newRow("全部") << 0 << "全部"
+                              << "";
+        QTest::newRow("已结算") << 1 << "已结算"
+                                << "1";
+        QTest::newRow("未结算") << 2 << "未结算"
+                                << "0";
     }
 
     void statusChoice()
@@ -400,9 +410,11 @@ private slots:
                 QVERIFY(!at.isNull());
                 QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, inWindow(wheel, at.toPoint()));
             } else {
-                static const QHash<QString, int> names{
-                    {"Up", Qt::Key_Up}, {"Down", Qt::Key_Down}, {"Home", Qt::Key_Home},
-                    {"End", Qt::Key_End}, {"PageDown", Qt::Key_PageDown}};
+                static const QHash<QString, int> names{{"Up", Qt::Key_Up},
+                                                       {"Down", Qt::Key_Down},
+                                                       {"Home", Qt::Key_Home},
+                                                       {"End", Qt::Key_End},
+                                                       {"PageDown", Qt::Key_PageDown}};
                 for (const QString& key : words)
                     press(names.value(key));
             }
@@ -462,32 +474,37 @@ private slots:
         QTest::addColumn<QString>("label");
 
         const QDateTime early = utc(2026, 3, 9, 21, 30);
-        QTest::newRow("05:30 local, confirmed at once") << early << 10 << QList<int>{} << QDate(2026, 3, 10) << "2026年03月10日";
-        QTest::newRow("05:30 local, a day back") << early << 10 << QList<int>{Qt::Key_Up} << QDate(2026, 3, 10) << "2026年03月09日";
-        QTest::newRow("05:30 local, no day after today") << early << 10 << QList<int>{Qt::Key_Down} << QDate(2026, 3, 10) << "2026年03月10日";
-        QTest::newRow("23:50 local") << utc(2026, 3, 10, 15, 50) << 10 << QList<int>{} << QDate(2026, 3, 10) << "2026年03月10日";
+        QTest::newRow("05:30 local, confirmed at once")
+            << early << 10 << QList<int>{} << QDate(2026, 3, 10) << "2026年03月10日";
+        QTest::newRow("05:30 local, a day back")
+            << early << 10 << QList<int>{Qt::Key_Up} << QDate(2026, 3, 10) << "2026年03月09日";
+        QTest::newRow("05:30 local, no day after today")
+            << early << 10 << QList<int>{Qt::Key_Down} << QDate(2026, 3, 10) << "2026年03月10日";
+        QTest::newRow("23:50 local") << utc(2026, 3, 10, 15, 50) << 10 << QList<int>{} << QDate(2026, 3, 10)
+                                     << "2026年03月10日";
         // The day wheel does not carry into the month: New Year's Eve is a year back, the last
         // month, the last day.
         QTest::newRow("00:10 on New Year's Day, at once")
             << utc(2026, 12, 31, 16, 10) << 10 << QList<int>{} << QDate(2027, 1, 1) << "2027年01月01日";
         QTest::newRow("00:10 on New Year's Day, back to New Year's Eve")
-            << utc(2026, 12, 31, 16, 10) << 10
-            << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_End, Qt::Key_Right, Qt::Key_End}
+            << utc(2026, 12, 31, 16, 10) << 10 << QList<int>{Qt::Key_Left, Qt::Key_Left,  Qt::Key_Up, Qt::Key_Right,
+                                                             Qt::Key_End,  Qt::Key_Right, Qt::Key_End}
             << QDate(2027, 1, 1) << "2026年12月31日";
         QTest::newRow("end date, a week back")
             << kNoon << 11 << QList<int>(7, Qt::Key_Up) << QDate(2026, 3, 10) << "2026年03月03日";
         QTest::newRow("month back keeps the day")
             << kNoon << 10 << QList<int>{Qt::Key_Left, Qt::Key_Up} << QDate(2026, 3, 10) << "2026年02月10日";
         QTest::newRow("month back into a shorter month")
-            << utc(2026, 3, 31, 4, 0) << 10 << QList<int>{Qt::Key_Left, Qt::Key_Up} << QDate(2026, 3, 31) << "2026年02月28日";
+            << utc(2026, 3, 31, 4, 0) << 10 << QList<int>{Qt::Key_Left, Qt::Key_Up} << QDate(2026, 3, 31)
+            << "2026年02月28日";
         QTest::newRow("no month after this one")
             << kNoon << 10 << QList<int>{Qt::Key_Left, Qt::Key_Down} << QDate(2026, 3, 10) << "2026年03月10日";
         QTest::newRow("year back from a leap day")
             << utc(2028, 2, 29, 4, 0) << 10 << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Up} << QDate(2028, 2, 29)
             << "2027年02月28日";
         QTest::newRow("a year back, then two days on")
-            << kNoon << 10 << QList<int>{Qt::Key_Left, Qt::Key_Left, Qt::Key_Up, Qt::Key_Right, Qt::Key_Right,
-                                         Qt::Key_Down, Qt::Key_Down}
+            << kNoon << 10 << QList<int>{Qt::Key_Left,  Qt::Key_Left, Qt::Key_Up,  Qt::Key_Right,
+                                         Qt::Key_Right, Qt::Key_Down, Qt::Key_Down}
             << QDate(2026, 3, 10) << "2025年03月12日";
     }
 
@@ -507,9 +524,9 @@ private slots:
         QCOMPARE(dates->calendarDate(), shown);
         QCOMPARE(dates->date(), now);
         // Years, months and days in Chinese order; nothing after today can be chosen.
-        QCOMPARE(dates->componentOrder(), (QList<uikit::DatePicker::Component>{uikit::DatePicker::Year,
-                                                                               uikit::DatePicker::Month,
-                                                                               uikit::DatePicker::Day}));
+        QCOMPARE(dates->componentOrder(),
+                 (QList<uikit::DatePicker::Component>{uikit::DatePicker::Year, uikit::DatePicker::Month,
+                                                      uikit::DatePicker::Day}));
         uikit::PickerView* days = dates->wheel(uikit::DatePicker::Day);
         QCOMPARE(days->items().value(shown.day() - 1), QStringLiteral("%1日").arg(shown.day()));
         QVERIFY(days->isRowEnabled(shown.day() - 1));
@@ -536,10 +553,13 @@ private slots:
         QTest::addColumn<QDate>("shown");
 
         QTest::newRow("GMT, evening") << utc(2026, 3, 9, 21, 30) << QByteArray("UTC") << QDate(2026, 3, 9);
-        QTest::newRow("Shanghai, the next morning") << utc(2026, 3, 9, 21, 30) << QByteArray("Asia/Shanghai") << QDate(2026, 3, 10);
+        QTest::newRow("Shanghai, the next morning")
+            << utc(2026, 3, 9, 21, 30) << QByteArray("Asia/Shanghai") << QDate(2026, 3, 10);
         QTest::newRow("GMT, New Year's Eve") << utc(2026, 12, 31, 16, 10) << QByteArray("UTC") << QDate(2026, 12, 31);
-        QTest::newRow("Shanghai, New Year's Day") << utc(2026, 12, 31, 16, 10) << QByteArray("Asia/Shanghai") << QDate(2027, 1, 1);
-        QTest::newRow("New York, the day before") << utc(2026, 3, 10, 3, 0) << QByteArray("America/New_York") << QDate(2026, 3, 9);
+        QTest::newRow("Shanghai, New Year's Day")
+            << utc(2026, 12, 31, 16, 10) << QByteArray("Asia/Shanghai") << QDate(2027, 1, 1);
+        QTest::newRow("New York, the day before")
+            << utc(2026, 3, 10, 3, 0) << QByteArray("America/New_York") << QDate(2026, 3, 9);
     }
 
     void datePickerZones()
@@ -557,8 +577,9 @@ private slots:
         QCOMPARE(picker.date(), instant);
         QCOMPARE(picker.wheel(uikit::DatePicker::Day)->selectedRow(), shown.day() - 1);
         QCOMPARE(picker.wheel(uikit::DatePicker::Month)->selectedRow(), shown.month() - 1);
-        QCOMPARE(picker.wheel(uikit::DatePicker::Year)->items().value(picker.wheel(uikit::DatePicker::Year)->selectedRow()),
-                 QStringLiteral("%1年").arg(shown.year()));
+        QCOMPARE(
+            picker.wheel(uikit::DatePicker::Year)->items().value(picker.wheel(uikit::DatePicker::Year)->selectedRow()),
+            QStringLiteral("%1年").arg(shown.year()));
         // The same instant moved to another zone shows that zone's day and stays the same instant.
         picker.setTimeZone(QTimeZone("UTC"));
         QCOMPARE(picker.date(), instant);
@@ -641,7 +662,8 @@ private slots:
         wheel->setItems({QStringLiteral("甲"), QStringLiteral("乙")});
         QPointer<uikit::PickerOverlay> overlay = new uikit::PickerOverlay(wheel, QStringLiteral("取消"));
         QStringList heard;
-        for (QPushButton* b : {static_cast<QPushButton*>(overlay->doneButton()), static_cast<QPushButton*>(overlay->cancelButton())})
+        for (QPushButton* b :
+             {static_cast<QPushButton*>(overlay->doneButton()), static_cast<QPushButton*>(overlay->cancelButton())})
             connect(b, &QPushButton::clicked, overlay, [&heard, b, wheel, overlay] {
                 heard << QStringLiteral("%1 %2").arg(b->text()).arg(wheel->selectedRow());
                 overlay->dismiss();
@@ -727,11 +749,12 @@ private slots:
         QTest::addColumn<QList<double>>("bars");
         QTest::addColumn<QString>("total");
 
-        QTest::newRow("three records")
-            << QJsonArray{QJsonObject{{"name", "平台洗车活动"}, {"count", 12}}, QJsonObject{{"name", "积分兑换"}, {"count", "30"}},
-                          QJsonObject{{"name", "优惠券活动"}, {"count", 0}}}
-            << QStringList{"平台洗车活动", "积分兑换", "优惠券活动"} << QStringList{"12条", "30条", "0条"}
-            << QList<double>{0.4, 1.0, 0.0} << "合计 42条";
+        QTest::newRow("three records") << QJsonArray{QJsonObject{{"name", "平台洗车活动"}, {"count", 12}},
+                                                     QJsonObject{{"name", "积分兑换"}, {"count", "30"}},
+                                                     QJsonObject{{"name", "优惠券活动"}, {"count", 0}}}
+                                       << QStringList{"平台洗车活动", "积分兑换", "优惠券活动"}
+                                       << QStringList{"12条", "30条", "0条"} << QList<double>{0.4, 1.0, 0.0}
+                                       << "合计 42条";
         QTest::newRow("counts missing or not numbers")
             << QJsonArray{QJsonObject{{"name", "甲"}, {"count", QJsonValue::Null}}, QJsonObject{{"name", "乙"}},
                           QStringLiteral("不是记录"), QJsonObject{{"name", "丙"}, {"count", "很多"}},
@@ -762,7 +785,8 @@ private slots:
         // What was asked and the sum, above the rows.
         const QStringList heading = details->summaryLabel->text().split(QLatin1Char('\n'));
         QCOMPARE(heading.value(0), QStringLiteral("%1 至 %2").arg(screen->Lab_1->text(), screen->Lab_2->text()));
-        QCOMPARE(heading.value(1), QStringLiteral("活动：%1　结算状态：%2").arg(screen->Lab_3->text(), screen->Lab_4->text()));
+        QCOMPARE(heading.value(1),
+                 QStringLiteral("活动：%1　结算状态：%2").arg(screen->Lab_3->text(), screen->Lab_4->text()));
         QCOMPARE(heading.value(2), total);
         QVERIFY(details->summaryLabel->isVisible());
         QCOMPARE(table->tableHeaderView(), details->summaryLabel);
@@ -778,7 +802,10 @@ private slots:
             const int length = paintedBarLength(cell);
             // Painted as long as it claims, to a pixel of antialiasing either way.
             QVERIFY2(qAbs(length - cell->barRect().width()) <= 2,
-                     qPrintable(QStringLiteral("row %1: %2 painted, %3 claimed").arg(row).arg(length).arg(cell->barRect().width())));
+                     qPrintable(QStringLiteral("row %1: %2 painted, %3 claimed")
+                                    .arg(row)
+                                    .arg(length)
+                                    .arg(cell->barRect().width())));
             if (bars.at(row) == 1.0)
                 QVERIFY(qAbs(length - cell->barTrackRect().width()) <= 2);
             painted << length;

@@ -1,14 +1,14 @@
 // The signed transport against the simulator: what reaches the server, and what the employee
 // sees when the wire fails.
-#include "WireCheck.h"
 #include "BaseRequest.h"
 #include "HttpClient.h"
 #include "Request.h"
 #include "ServerConfig.h"
 #include "SimFixture.h"
-#include "sim/Server.h"
 #include "UiHarness.h"
 #include "Window.h"
+#include "WireCheck.h"
+#include "sim/Server.h"
 #include "tooles.h"
 
 #include <QCryptographicHash>
@@ -16,8 +16,8 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTimeZone>
 #include <QTest>
+#include <QTimeZone>
 #include <QUrlQuery>
 
 #include <memory>
@@ -28,20 +28,18 @@ namespace {
 const QString kLoginPath = QStringLiteral("/KorvaneAutoPlatform/client!businessUserLogin");
 using FaultKind = SimFixture::FaultKind;
 
-struct Outcome
-{
+struct Outcome {
     bool succeeded = false;
     bool failed = false;
     QJsonValue reply;
     RequestError error;
 };
 
-} // namespace
+}   // namespace
 
 Q_DECLARE_METATYPE(FaultKind)
 
-class TestTransport : public QObject
-{
+class TestTransport : public QObject {
     Q_OBJECT
 
 private:
@@ -159,17 +157,17 @@ private slots:
         QTest::addColumn<QByteArray>("body");
         QTest::addColumn<int>("delayMs");
         QTest::addColumn<FaultKind>("kind");
-        QTest::addColumn<int>("code");          // the HTTP client's own error code
+        QTest::addColumn<int>("code");   // the HTTP client's own error code
         QTest::addColumn<QString>("message");
 
         const QByteArray ok = R"({"resultCode":"SUCCESS"})";
         const QString network = QStringLiteral("\n网络异常,请检查网络");
         const QString server = QStringLiteral("\n服务器异常");
         const FaultKind whole = FaultKind::Complete;
-        QTest::newRow("json content type") << 200 << "application/json" << ok << 0 << whole
-                                           << int(HttpClient::CannotDecodeContentData) << network;
-        QTest::newRow("server error") << 500 << "text/plain" << ok << 0 << whole
-                                      << int(HttpClient::BadServerResponse) << server;
+        QTest::newRow("json content type")
+            << 200 << "application/json" << ok << 0 << whole << int(HttpClient::CannotDecodeContentData) << network;
+        QTest::newRow("server error") << 500 << "text/plain" << ok << 0 << whole << int(HttpClient::BadServerResponse)
+                                      << server;
         QTest::newRow("not found") << 404 << "text/html" << QByteArray("<html/>") << 0 << whole
                                    << int(HttpClient::BadServerResponse) << server;
         // Never followed, and said as what it is.
@@ -179,8 +177,8 @@ private slots:
                                           << int(HttpClient::CannotParseResponse) << network;
         QTest::newRow("blanks") << 200 << "text/plain" << QByteArray(" \r\n\t ") << 0 << whole
                                 << int(HttpClient::CannotParseResponse) << network;
-        QTest::newRow("no answer in time") << 0 << "" << QByteArray() << 1500 << whole << int(HttpClient::TimedOut)
-                                           << "\n请求超时";
+        QTest::newRow("no answer in time")
+            << 0 << "" << QByteArray() << 1500 << whole << int(HttpClient::TimedOut) << "\n请求超时";
         // Damaged bodies that would pass for whole replies if the damage went unnoticed.
         QTest::newRow("cut short") << 200 << "text/plain" << ok << 0 << FaultKind::Truncated
                                    << int(HttpClient::NetworkConnectionLost) << network;
@@ -188,15 +186,14 @@ private slots:
                                                     << int(HttpClient::NetworkConnectionLost) << network;
         QTest::newRow("gzip that will not inflate") << 200 << "text/plain" << ok << 0 << FaultKind::BadGzip
                                                     << int(HttpClient::CannotDecodeContentData) << network;
-        QTest::newRow("empty gzip that will not inflate") << 200 << "text/plain" << QByteArray() << 0
-                                                          << FaultKind::BadGzip
-                                                          << int(HttpClient::CannotDecodeContentData) << network;
+        QTest::newRow("empty gzip that will not inflate")
+            << 200 << "text/plain" << QByteArray() << 0 << FaultKind::BadGzip
+            << int(HttpClient::CannotDecodeContentData) << network;
         // The status is the server's own answer; it decides the message whatever the body.
-        QTest::newRow("server error cut short") << 500 << "text/plain" << ok << 0 << FaultKind::Truncated
-                                                << int(HttpClient::BadServerResponse) << server;
-        QTest::newRow("server error, gzip that will not inflate") << 503 << "text/plain" << ok << 0
-                                                                  << FaultKind::BadGzip
-                                                                  << int(HttpClient::BadServerResponse) << server;
+        QTest::newRow("server error cut short")
+            << 500 << "text/plain" << ok << 0 << FaultKind::Truncated << int(HttpClient::BadServerResponse) << server;
+        QTest::newRow("server error, gzip that will not inflate")
+            << 503 << "text/plain" << ok << 0 << FaultKind::BadGzip << int(HttpClient::BadServerResponse) << server;
     }
 
     void failuresShowOneMessage()
@@ -264,7 +261,8 @@ private slots:
             peers << peer;
             connect(peer, &QTcpSocket::readyRead, peer, [peer] {
                 peer->readAll();
-                peer->write("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n{\"resultCode\"");
+                peer->write(
+                    "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 100\r\n\r\n{\"resultCode\"");
             });
         });
         ServerConfig::setServerRoot(QStringLiteral("http://127.0.0.1:%1").arg(stalling.serverPort()));
@@ -316,14 +314,16 @@ private slots:
 
         const QString timestamp = form.value(QStringLiteral("timestamp")).toString();
         QCOMPARE(timestamp.size(), 14);
-        QCOMPARE(form.value(QStringLiteral("digest")).toString(), wire::digest(QStringLiteral("getPasswsord"), timestamp));
+        QCOMPARE(form.value(QStringLiteral("digest")).toString(),
+                 wire::digest(QStringLiteral("getPasswsord"), timestamp));
     }
 
     void nullValueIsBareKey_data()
     {
         QTest::addColumn<QVariantMap>("parameters");
         QTest::addColumn<QByteArray>("body");
-        QTest::newRow("bracketed key") << QVariantMap{{"b", "x y"}, {"a[0].k", QVariant()}} << QByteArray("a[0].k&b=x%20y");
+        QTest::newRow("bracketed key") << QVariantMap{{"b", "x y"}, {"a[0].k", QVariant()}}
+                                       << QByteArray("a[0].k&b=x%20y");
         // A first pair that encodes to nothing still has its separator: the pair count stays right.
         QTest::newRow("empty key first") << QVariantMap{{"", QVariant()}, {"a", "1"}} << QByteArray("&a=1");
     }
@@ -337,8 +337,8 @@ private slots:
 
     void headers()
     {
-        const QByteArray languages =
-            HttpClient::acceptLanguage({"zh-Hans-CN", "en-US", "fr", "de", "ja", "ko", "it", "es"});
+        const QByteArray languages
+            = HttpClient::acceptLanguage({"zh-Hans-CN", "en-US", "fr", "de", "ja", "ko", "it", "es"});
         QCOMPARE(languages, QByteArray("zh-Hans-CN;q=1, en-US;q=0.9, fr;q=0.8, de;q=0.7, ja;q=0.6, ko;q=0.5"));
         const QByteArray agent = HttpClient::userAgent();
         QVERIFY(agent.contains(" (") && agent.contains("; iOS ") && agent.contains("; Scale/"));
@@ -356,19 +356,18 @@ private slots:
         const auto at = [](int y, int mo, int d, int h, int mi, int s) {
             return QDateTime(QDate(y, mo, d), QTime(h, mi, s), QTimeZone("Asia/Shanghai"));
         };
-        QTest::newRow("afternoon on the 12-hour clock") << at(2026, 6, 15, 15, 4, 5) << QByteArray("Asia/Shanghai")
-                                                        << QByteArray("zh_CN") << "20260615030405";
-        QTest::newRow("same digits in the morning") << at(2026, 6, 15, 3, 4, 5) << QByteArray("Asia/Shanghai")
-                                                    << QByteArray("zh_CN") << "20260615030405";
-        QTest::newRow("half past midnight is twelve") << at(2026, 6, 15, 0, 30, 0) << QByteArray("Asia/Shanghai")
-                                                      << QByteArray("zh_CN") << "20260615123000";
-        QTest::newRow("late December, next week-based year") << at(2026, 12, 30, 10, 0, 0)
-                                                             << QByteArray("Asia/Shanghai") << QByteArray("en_US")
-                                                             << "20271230100000";
-        QTest::newRow("early December, calendar year") << at(2026, 12, 12, 10, 0, 0) << QByteArray("Asia/Shanghai")
-                                                       << QByteArray("en_US") << "20261212100000";
-        QTest::newRow("device zone applies") << at(2026, 6, 15, 15, 4, 5) << QByteArray("UTC")
-                                             << QByteArray("en_GB") << "20260615070405";
+        QTest::newRow("afternoon on the 12-hour clock")
+            << at(2026, 6, 15, 15, 4, 5) << QByteArray("Asia/Shanghai") << QByteArray("zh_CN") << "20260615030405";
+        QTest::newRow("same digits in the morning")
+            << at(2026, 6, 15, 3, 4, 5) << QByteArray("Asia/Shanghai") << QByteArray("zh_CN") << "20260615030405";
+        QTest::newRow("half past midnight is twelve")
+            << at(2026, 6, 15, 0, 30, 0) << QByteArray("Asia/Shanghai") << QByteArray("zh_CN") << "20260615123000";
+        QTest::newRow("late December, next week-based year")
+            << at(2026, 12, 30, 10, 0, 0) << QByteArray("Asia/Shanghai") << QByteArray("en_US") << "20271230100000";
+        QTest::newRow("early December, calendar year")
+            << at(2026, 12, 12, 10, 0, 0) << QByteArray("Asia/Shanghai") << QByteArray("en_US") << "20261212100000";
+        QTest::newRow("device zone applies")
+            << at(2026, 6, 15, 15, 4, 5) << QByteArray("UTC") << QByteArray("en_GB") << "20260615070405";
     }
 
     void timestamps()

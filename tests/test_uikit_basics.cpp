@@ -7,8 +7,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
-#include <QTextDocument>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QThread>
 
 #include <atomic>
@@ -19,8 +19,7 @@
 namespace {
 
 // The colour and pixel size of each character of a label's rich text.
-struct Styled
-{
+struct Styled {
     QString text;
     QList<QColor> colours;
     QList<int> sizes;
@@ -44,10 +43,9 @@ Styled styledText(const QLabel& label)
     return s;
 }
 
-} // namespace
+}   // namespace
 
-class TestUikitBasics : public QObject
-{
+class TestUikitBasics : public QObject {
     Q_OBJECT
 
 private slots:

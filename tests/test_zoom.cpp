@@ -4,8 +4,8 @@
 // the order list's pull-up and a picker. The zoom survives a restart; screenshots at 100 % and
 // 200 % go to the screenshot folder.
 #include "AlertView.h"
-#include "Application.h"
 #include "AppDelegate.h"
+#include "Application.h"
 #include "ClientFixture.h"
 #include "CodeViewController.h"
 #include "ImageView.h"
@@ -34,7 +34,10 @@ namespace {
 
 const QString kListPath = QStringLiteral("/KorvaneAutoPlatform/client!businessQueryOrder");
 
-uikit::Zoom* zoom() { return uikit::Zoom::instance(); }
+uikit::Zoom* zoom()
+{
+    return uikit::Zoom::instance();
+}
 
 // Share of the 2×2 pixel blocks of `area` that are not one colour: none in a bitmap blown up to
 // twice its size, many along the edges of text and pictures drawn at twice the size.
@@ -51,10 +54,11 @@ double unevenBlocks(const QImage& image, const QRect& area)
     return blocks == 0 ? 0.0 : double(uneven) / blocks;
 }
 
-} // namespace
+}   // namespace
 
-class TestZoom : public QObject, protected ClientFixture
-{
+class TestZoom
+    : public QObject
+    , protected ClientFixture {
     Q_OBJECT
 
 private:
@@ -219,7 +223,8 @@ private slots:
                                    .convertToFormat(QImage::Format_RGB32);
 
         const QRect titleArea(QPoint(nativePoint(title, QPointF(0, 0)).toPoint()), title->size() * 2);
-        const QRect iconArea(QPoint(nativePoint(bar, bar->rect().topLeft()).toPoint()), QSize(bar->width() * 2, bar->height() * 2));
+        const QRect iconArea(QPoint(nativePoint(bar, bar->rect().topLeft()).toPoint()),
+                             QSize(bar->width() * 2, bar->height() * 2));
         for (const QRect& area : {titleArea, iconArea}) {
             QVERIFY(unevenBlocks(blownUp, area) == 0.0);
             QVERIFY2(unevenBlocks(after, area) > 0.01, qPrintable(QString::number(unevenBlocks(after, area))));
@@ -248,7 +253,8 @@ private slots:
 
         // An alert's "取消", at 200 %.
         tooles::MsgBox(QStringLiteral("缩放测试"));
-        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认预约?"), {QStringLiteral("取消"), QStringLiteral("确定")}, 77, nullptr);
+        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认预约?"),
+                                                {QStringLiteral("取消"), QStringLiteral("确定")}, 77, nullptr);
         QVERIFY(harness::waitFor([] { return harness::topAlert() && harness::topAlert()->tag() == 77; }));
         QPointer<uikit::AlertView> alert = harness::topAlert();
         int pressed = -1;

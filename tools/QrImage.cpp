@@ -4,13 +4,12 @@
 
 #include <memory>
 
-QImage qrImage(const QByteArray &data, int moduleSize, int quietZoneModules)
+QImage qrImage(const QByteArray& data, int moduleSize, int quietZoneModules)
 {
     if (data.isEmpty() || moduleSize <= 0 || quietZoneModules < 0)
         return QImage();
     const std::unique_ptr<QRcode, decltype(&QRcode_free)> code(
-        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char *>(data.constData()), 0,
-                          QR_ECLEVEL_M),
+        QRcode_encodeData(int(data.size()), reinterpret_cast<const unsigned char*>(data.constData()), 0, QR_ECLEVEL_M),
         &QRcode_free);
     if (!code)
         return QImage();

@@ -23,44 +23,44 @@ namespace {
 constexpr int kExitNotOurs = 1;
 constexpr int kExitUsage = 2;
 
-const char kUsage[] =
-    "Usage:\n"
-    "  korvane-code encode PAYLOAD [--png FILE]\n"
-    "      Print the QR text (base64 of the enciphered payload); with --png also write the QR image.\n"
-    "  korvane-code decode TEXT\n"
-    "      Decipher a QR text and print KIND<TAB>VALUE<TAB>PAYLOAD.\n"
-    "  korvane-code scan [--decoder auto|zbar|zxing] IMAGE...\n"
-    "      Read the QR codes in PNG or JPEG images and print one such line per code.\n"
-    "      --decoder chooses the decoding library: auto (the default: every code that zbar or\n"
-    "      ZXing-cpp reads), zbar, or zxing (QR codes only).\n"
-    "  korvane-code scan --raw [--decoder auto|zbar|zxing] IMAGE...\n"
-    "      Print every code found, whatever it holds, one line each: IMAGE<TAB>TEXT, with\n"
-    "      backslash, tab, CR and LF written as \\\\, \\t, \\r and \\n (other control characters\n"
-    "      as \\xHH). Exit status 0 when every image held a code, 1 otherwise, 2 when an image\n"
-    "      cannot be read.\n"
-    "\n"
-    "KIND is account-1011, account-1012, direct-order, coupon, customer or platform-order; VALUE is\n"
-    "the coupon's order number, the customer's user name, or else the whole payload.\n"
-    "A text that is not a customer code prints \"二维码格式不正确\" on standard error; an image that\n"
-    "is missing, cannot be opened or is not a PNG or JPEG picture is named there with the reason.\n"
-    "Exit status: 0 on success, 1 if the text or any image held no readable customer code (or the\n"
-    "image could not be read), 2 on wrong usage or when the PNG or the output cannot be written\n"
-    "(a full disk, say), with the reason.\n";
+const char kUsage[]
+    = "Usage:\n"
+      "  korvane-code encode PAYLOAD [--png FILE]\n"
+      "      Print the QR text (base64 of the enciphered payload); with --png also write the QR image.\n"
+      "  korvane-code decode TEXT\n"
+      "      Decipher a QR text and print KIND<TAB>VALUE<TAB>PAYLOAD.\n"
+      "  korvane-code scan [--decoder auto|zbar|zxing] IMAGE...\n"
+      "      Read the QR codes in PNG or JPEG images and print one such line per code.\n"
+      "      --decoder chooses the decoding library: auto (the default: every code that zbar or\n"
+      "      ZXing-cpp reads), zbar, or zxing (QR codes only).\n"
+      "  korvane-code scan --raw [--decoder auto|zbar|zxing] IMAGE...\n"
+      "      Print every code found, whatever it holds, one line each: IMAGE<TAB>TEXT, with\n"
+      "      backslash, tab, CR and LF written as \\\\, \\t, \\r and \\n (other control characters\n"
+      "      as \\xHH). Exit status 0 when every image held a code, 1 otherwise, 2 when an image\n"
+      "      cannot be read.\n"
+      "\n"
+      "KIND is account-1011, account-1012, direct-order, coupon, customer or platform-order; VALUE is\n"
+      "the coupon's order number, the customer's user name, or else the whole payload.\n"
+      "A text that is not a customer code prints \"二维码格式不正确\" on standard error; an image that\n"
+      "is missing, cannot be opened or is not a PNG or JPEG picture is named there with the reason.\n"
+      "Exit status: 0 on success, 1 if the text or any image held no readable customer code (or the\n"
+      "image could not be read), 2 on wrong usage or when the PNG or the output cannot be written\n"
+      "(a full disk, say), with the reason.\n";
 
-void out(const QString &line)
+void out(const QString& line)
 {
     std::fputs(line.toUtf8().constData(), stdout);
     std::fputc('\n', stdout);
 }
 
-void err(const QString &line)
+void err(const QString& line)
 {
-    std::fflush(stdout); // keep the order of lines when both streams go to one terminal
+    std::fflush(stdout);   // keep the order of lines when both streams go to one terminal
     std::fputs(line.toUtf8().constData(), stderr);
     std::fputc('\n', stderr);
 }
 
-int usageError(const QString &message)
+int usageError(const QString& message)
 {
     err(QStringLiteral("korvane-code: ") + message);
     err(QStringLiteral("Try 'korvane-code --help'."));
@@ -68,7 +68,7 @@ int usageError(const QString &message)
 }
 
 // Prints the kind line for a QR text; false (and the error line) when it is not one of ours.
-bool printDecoded(const QString &qrText)
+bool printDecoded(const QString& qrText)
 {
     const std::optional<QString> payload = DataCrypto::decipherCode(qrText);
     if (!payload) {
@@ -83,7 +83,7 @@ bool printDecoded(const QString &qrText)
 // Writes `image` as a PNG file; the reason on failure, empty on success. A regular file is
 // replaced whole or not at all (a failed write leaves the old file, never half a picture); a
 // device or pipe is written in place, and its write errors (a full device) are caught at flush.
-QString writePng(const QImage &image, const QString &path)
+QString writePng(const QImage& image, const QString& path)
 {
     QByteArray png;
     QBuffer buffer(&png);
@@ -108,7 +108,7 @@ QString writePng(const QImage &image, const QString &path)
     return {};
 }
 
-int encode(const QStringList &args)
+int encode(const QStringList& args)
 {
     QString payload;
     QString pngPath;
@@ -149,7 +149,7 @@ int encode(const QStringList &args)
 }
 
 // Why `path` gives no picture: missing, not openable, or not an image at all.
-QString unreadableImage(const QString &path)
+QString unreadableImage(const QString& path)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -164,7 +164,7 @@ QString unreadableImage(const QString &path)
 
 // One line of `scan --raw` output stays one line whatever a code holds: the separators and
 // other control characters are written as escapes (a terminal never sees a raw escape sequence).
-QString escaped(const QString &text)
+QString escaped(const QString& text)
 {
     QString line;
     line.reserve(text.size());
@@ -193,10 +193,10 @@ QString escaped(const QString &text)
 }
 
 // Every code in the images, ours or not, as it reads.
-int scanRaw(const QStringList &paths, FrameDecoder::Backend backend)
+int scanRaw(const QStringList& paths, FrameDecoder::Backend backend)
 {
     int status = 0;
-    for (const QString &path : paths) {
+    for (const QString& path : paths) {
         const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(path, backend);
         if (!symbols) {
             err(QStringLiteral("korvane-code: ") + unreadableImage(path));
@@ -208,13 +208,13 @@ int scanRaw(const QStringList &paths, FrameDecoder::Backend backend)
             status = qMax(status, kExitNotOurs);
             continue;
         }
-        for (const DecodedSymbol &symbol : *symbols)
+        for (const DecodedSymbol& symbol : *symbols)
             out(escaped(path) + u'\t' + escaped(symbol.data));
     }
     return status;
 }
 
-int scan(const QStringList &args)
+int scan(const QStringList& args)
 {
     FrameDecoder::Backend backend = FrameDecoder::defaultBackend();
     QStringList paths;
@@ -238,7 +238,7 @@ int scan(const QStringList &args)
     if (raw)
         return scanRaw(paths, backend);
     int status = 0;
-    for (const QString &path : paths) {
+    for (const QString& path : paths) {
         const std::optional<QList<DecodedSymbol>> symbols = FrameDecoder::decodeImageFile(path, backend);
         if (!symbols) {
             err(QStringLiteral("korvane-code: ") + unreadableImage(path));
@@ -251,7 +251,7 @@ int scan(const QStringList &args)
             continue;
         }
         bool anyOurs = false;
-        for (const DecodedSymbol &symbol : *symbols)
+        for (const DecodedSymbol& symbol : *symbols)
             anyOurs = printDecoded(symbol.data) || anyOurs;
         if (!anyOurs)
             status = qMax(status, kExitNotOurs);
@@ -259,7 +259,7 @@ int scan(const QStringList &args)
     return status;
 }
 
-} // namespace
+}   // namespace
 
 // A result printed to a full disk or a closed pipe is no result: say so and fail.
 int checkedOutput(int status)
@@ -272,7 +272,7 @@ int checkedOutput(int status)
     return kExitUsage;
 }
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();

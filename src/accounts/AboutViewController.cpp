@@ -14,7 +14,7 @@
 namespace {
 constexpr int kIconSize = 60;
 constexpr int kSideMargin = 20;
-} // namespace
+}   // namespace
 
 const QString AboutViewController::kIntroduction = QStringLiteral(
     "珂梵汽车是一站式互联网汽车服务平台，利用全国的网点为车主提供车险投保、洗车服务、违章查询、汽车资讯、维修、保养、"
@@ -58,8 +58,7 @@ void AboutViewController::viewDidLoad()
 
     backgroundImageView = new QLabel(view());
     backgroundImageView->setScaledContents(true);
-    backgroundImageView->setPixmap(
-        uikit::imageNamed(backgroundImageName(uikit::Application::screenSize().height())));
+    backgroundImageView->setPixmap(uikit::imageNamed(backgroundImageName(uikit::Application::screenSize().height())));
 
     iconImageView = new QLabel(view());
     iconImageView->setScaledContents(true);

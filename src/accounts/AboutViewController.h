@@ -6,8 +6,7 @@ class QLabel;
 
 // Who makes the platform, the customer-service hotline of this deployment and the program's
 // version.
-class AboutViewController : public BasicViewController
-{
+class AboutViewController : public BasicViewController {
     Q_OBJECT
 public:
     static const QString kIntroduction;

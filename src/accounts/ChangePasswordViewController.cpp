@@ -18,7 +18,7 @@
 
 namespace {
 const QString kPassword = QStringLiteral("password");
-} // namespace
+}   // namespace
 
 ChangePasswordViewController::ChangePasswordViewController(QObject* parent)
     : BasicViewController(parent)

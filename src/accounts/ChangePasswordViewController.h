@@ -4,12 +4,15 @@
 #include "BasicViewController.h"
 
 class QLineEdit;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The signed-in merchant replaces the account password: the old one, the new one twice. On
 // success the remembered password becomes the new one, so the next automatic login uses it.
-class ChangePasswordViewController : public BasicViewController, public uikit::AlertViewDelegate
-{
+class ChangePasswordViewController
+    : public BasicViewController
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tag { ResetTag = 10, ChangedAlertTag = 20 };

@@ -8,8 +8,8 @@
 #include "Request.h"
 #include "tooles.h"
 
-#include <QKeyEvent>
 #include <QJsonObject>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlock>
@@ -51,9 +51,9 @@ void FeedbackViewController::viewDidLoad()
     CommentsTextView->setObjectName(QStringLiteral("CommentsTextView"));
     CommentsTextView->setGeometry(10, 15, 300, height);
     CommentsTextView->setPlaceholderText(QStringLiteral("请输入您的意见或建议，最多140字"));
-    CommentsTextView->setStyleSheet(QStringLiteral(
-        "QPlainTextEdit { background: white; border: 2px solid rgb(204,204,204); border-radius: 5px;"
-        " font-size: 15px; padding: 2px; }"));
+    CommentsTextView->setStyleSheet(
+        QStringLiteral("QPlainTextEdit { background: white; border: 2px solid rgb(204,204,204); border-radius: 5px;"
+                       " font-size: 15px; padding: 2px; }"));
     // Tab leaves the text for the send button instead of typing a tab.
     CommentsTextView->setTabChangesFocus(true);
     CommentsTextView->installEventFilter(this);

@@ -4,11 +4,14 @@
 #include "BasicViewController.h"
 
 class QPlainTextEdit;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The merchant's feedback to the platform: up to 140 UTF-16 units of text and a send button.
-class FeedbackViewController : public BasicViewController, public uikit::AlertViewDelegate
-{
+class FeedbackViewController
+    : public BasicViewController
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tag { SendTag = 10, SentAlertTag = 20 };

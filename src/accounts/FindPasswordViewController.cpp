@@ -2,8 +2,8 @@
 
 #include "Button.h"
 #include "DictionaryHelper.h"
-#include "NavigationController.h"
 #include "FormKeys.h"
+#include "NavigationController.h"
 #include "Request.h"
 #include "tooles.h"
 
@@ -24,7 +24,8 @@ QFrame* FindPasswordViewController::framedField(const QRect& frame, QLineEdit** 
     auto* box = new QFrame(view());
     box->setGeometry(frame);
     box->setObjectName(QStringLiteral("fieldFrame"));
-    box->setStyleSheet(QStringLiteral("#fieldFrame { background: white; border: 1px solid #cfcfd4; border-radius: 6px; }"));
+    box->setStyleSheet(
+        QStringLiteral("#fieldFrame { background: white; border: 1px solid #cfcfd4; border-radius: 6px; }"));
     auto* edit = new QLineEdit(box);
     edit->setGeometry(12, 1, frame.width() - 24, frame.height() - 2);
     edit->setFrame(false);

@@ -5,11 +5,14 @@
 
 class QFrame;
 class QLineEdit;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // Asks the platform to send the merchant's password by text message to the registered mobile.
-class FindPasswordViewController : public BasicViewController, public uikit::AlertViewDelegate
-{
+class FindPasswordViewController
+    : public BasicViewController
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kSentAlertTag = 10;

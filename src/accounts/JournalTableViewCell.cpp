@@ -19,7 +19,7 @@ constexpr int kNumberSize = 14;
 constexpr int kNumberFloor = 9;
 const char kTextStyle[] = "color: rgb(51,51,51); font-size: 13px; background: transparent;";
 const char kDimStyle[] = "color: rgb(120,120,125); font-size: 12px; background: transparent;";
-} // namespace
+}   // namespace
 
 JournalTableViewCell::JournalTableViewCell(QWidget* parent)
     : uikit::TableViewCell(kReuseIdentifier, parent)
@@ -43,10 +43,10 @@ JournalTableViewCell::JournalTableViewCell(QWidget* parent)
     checkLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     checkButton = new uikit::Button(QStringLiteral("核对"), this);
     checkButton->setFocusPolicy(Qt::NoFocus);   // Enter on the row does the same
-    checkButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid rgb(240,130,20); border-radius: 4px; color: rgb(240,130,20);"
-        " font-size: 13px; background: white; }"
-        "QPushButton:pressed { background: rgb(253,236,218); }"));
+    checkButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid rgb(240,130,20); border-radius: 4px; color: rgb(240,130,20);"
+                       " font-size: 13px; background: white; }"
+                       "QPushButton:pressed { background: rgb(253,236,218); }"));
     connect(checkButton, &QPushButton::clicked, this, [this] {
         if (m_check)
             m_check();
@@ -68,11 +68,14 @@ QLabel* JournalTableViewCell::makeLabel(const QString& style)
 QColor JournalTableViewCell::colourOf(JournalEntry::Outcome outcome)
 {
     switch (outcome) {
-    case JournalEntry::Outcome::Success: return QColor(52, 168, 83);
+    case JournalEntry::Outcome::Success:
+        return QColor(52, 168, 83);
     case JournalEntry::Outcome::Refused:
-    case JournalEntry::Outcome::Failed: return QColor(220, 68, 55);
+    case JournalEntry::Outcome::Failed:
+        return QColor(220, 68, 55);
     case JournalEntry::Outcome::Unknown:
-    case JournalEntry::Outcome::Pending: return QColor(240, 130, 20);
+    case JournalEntry::Outcome::Pending:
+        return QColor(240, 130, 20);
     }
     return QColor(240, 130, 20);
 }
@@ -87,13 +90,14 @@ void JournalTableViewCell::setEntry(const JournalEntry& e, std::function<void()>
     palette.setColor(QPalette::WindowText, colourOf(e.outcome));
     outcomeLabel->setPalette(palette);
     codeLabel->setText(e.number);
-    serviceLabel->setText(QStringLiteral("%1 · %2 · %3")
-                              .arg(JournalOrigin::kindText(e.origin.codeKind), JournalOrigin::viaText(e.origin.via),
-                                   e.serviceText()));
+    serviceLabel->setText(
+        QStringLiteral("%1 · %2 · %3")
+            .arg(JournalOrigin::kindText(e.origin.codeKind), JournalOrigin::viaText(e.origin.via), e.serviceText()));
     QString detail = e.detail;
     if (e.outcome == JournalEntry::Outcome::Success) {
         // The order a points or customer-code consume made; an order's own number is above.
-        detail = e.resultId.isEmpty() || e.resultId == e.number ? QString() : QStringLiteral("订单号 %1").arg(e.resultId);
+        detail
+            = e.resultId.isEmpty() || e.resultId == e.number ? QString() : QStringLiteral("订单号 %1").arg(e.resultId);
     }
     detailLabel->setText(detail.simplified());
     detailLabel->setToolTip(e.outcome == JournalEntry::Outcome::Success ? QString() : e.detail);

@@ -6,13 +6,14 @@
 #include <functional>
 
 class QLabel;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // One consume of the redemption journal: time and outcome in its colour, the number (never cut),
 // the code's kind, how it came in and the service, then what the platform said; "核对" where an
 // unknown outcome can be asked of the platform.
-class JournalTableViewCell : public uikit::TableViewCell
-{
+class JournalTableViewCell : public uikit::TableViewCell {
     Q_OBJECT
 public:
     static constexpr qreal kRowHeight = 104;

@@ -24,17 +24,17 @@ constexpr int kSummaryHeight = 30;
 // The status an order has once it is consumed.
 constexpr int kConsumedStatus = 5;
 
-const char kBarButtonStyle[] =
-    "QPushButton { border: none; color: rgb(56,144,209); font-size: 14px; background: transparent; }"
-    "QPushButton:disabled { color: rgb(190,190,195); }"
-    "QPushButton:focus { text-decoration: underline; }";
+const char kBarButtonStyle[]
+    = "QPushButton { border: none; color: rgb(56,144,209); font-size: 14px; background: transparent; }"
+      "QPushButton:disabled { color: rgb(190,190,195); }"
+      "QPushButton:focus { text-decoration: underline; }";
 
 QString shopId()
 {
     return DataModel::shareDataSource()->userId();
 }
 
-} // namespace
+}   // namespace
 
 JournalViewController::JournalViewController(QObject* parent)
     : BasicViewController(parent)
@@ -60,11 +60,11 @@ void JournalViewController::viewDidLoad()
     exportButton = new uikit::Button(QStringLiteral("导出"), v);
     for (uikit::Button* button : {previousButton, nextButton})
         button->setStyleSheet(QLatin1String(kBarButtonStyle));
-    exportButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid rgb(56,144,209); border-radius: 4px; color: rgb(56,144,209);"
-        " font-size: 13px; background: white; }"
-        "QPushButton:disabled { border-color: rgb(200,200,205); color: rgb(190,190,195); }"
-        "QPushButton:focus { background: rgb(225,238,250); }"));
+    exportButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid rgb(56,144,209); border-radius: 4px; color: rgb(56,144,209);"
+                       " font-size: 13px; background: white; }"
+                       "QPushButton:disabled { border-color: rgb(200,200,205); color: rgb(190,190,195); }"
+                       "QPushButton:focus { background: rgb(225,238,250); }"));
     // At the counter: Tab reaches the day buttons and the export; Space or Enter presses them.
     for (uikit::Button* button : {previousButton, nextButton, exportButton}) {
         button->setFocusPolicy(Qt::TabFocus);
@@ -76,7 +76,8 @@ void JournalViewController::viewDidLoad()
 
     dayLabel = new QLabel(v);
     dayLabel->setAlignment(Qt::AlignCenter);
-    dayLabel->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 16px; font-weight: bold; background: white;"));
+    dayLabel->setStyleSheet(
+        QStringLiteral("color: rgb(51,51,51); font-size: 16px; font-weight: bold; background: white;"));
     summaryLabel = new QLabel(v);
     summaryLabel->setStyleSheet(QStringLiteral("color: rgb(120,120,125); font-size: 12px; background: transparent;"));
 
@@ -99,8 +100,8 @@ void JournalViewController::viewDidLoad()
     connect(&RedemptionJournal::shared(), &RedemptionJournal::entriesChanged, this, &JournalViewController::reload);
     notRecordingLabel = new QLabel(v);
     notRecordingLabel->setWordWrap(true);
-    notRecordingLabel->setStyleSheet(QStringLiteral(
-        "color: rgb(180,40,30); font-size: 12px; background: rgb(253,236,234); padding: 2px 12px;"));
+    notRecordingLabel->setStyleSheet(
+        QStringLiteral("color: rgb(180,40,30); font-size: 12px; background: rgb(253,236,234); padding: 2px 12px;"));
     connect(&RedemptionJournal::shared(), &RedemptionJournal::recordingChanged, this,
             &JournalViewController::showRecordingState);
     showRecordingState();
@@ -181,8 +182,8 @@ void JournalViewController::reload()
     static const QStringList weekdays{QStringLiteral("周一"), QStringLiteral("周二"), QStringLiteral("周三"),
                                       QStringLiteral("周四"), QStringLiteral("周五"), QStringLiteral("周六"),
                                       QStringLiteral("周日")};
-    dayLabel->setText(QStringLiteral("%1 %2").arg(day.toString(QStringLiteral("yyyy-MM-dd")),
-                                                  weekdays.value(day.dayOfWeek() - 1)));
+    dayLabel->setText(
+        QStringLiteral("%1 %2").arg(day.toString(QStringLiteral("yyyy-MM-dd")), weekdays.value(day.dayOfWeek() - 1)));
     nextButton->setEnabled(day < QDate::currentDate());
 
     int counts[5] = {};
@@ -217,7 +218,8 @@ qreal JournalViewController::heightForRowAtIndexPath(uikit::TableView*, const ui
 uikit::TableViewCell* JournalViewController::cellForRowAtIndexPath(uikit::TableView* table,
                                                                    const uikit::IndexPath& indexPath)
 {
-    auto* cell = qobject_cast<JournalTableViewCell*>(table->dequeueReusableCell(JournalTableViewCell::kReuseIdentifier));
+    auto* cell
+        = qobject_cast<JournalTableViewCell*>(table->dequeueReusableCell(JournalTableViewCell::kReuseIdentifier));
     if (!cell)
         cell = new JournalTableViewCell;
     const JournalEntry entry = entries.value(indexPath.row);
@@ -289,9 +291,10 @@ void JournalViewController::exportShownDay()
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (folder.isEmpty() || !QDir(folder).exists())
         folder = QDir::homePath();
-    const QString suggested = folder + QStringLiteral("/核销记录-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
-    const QString path = uikit::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested,
-                                                QStringLiteral("CSV (*.csv)"));
+    const QString suggested
+        = folder + QStringLiteral("/核销记录-%1.csv").arg(day.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString path
+        = uikit::getSaveFileName(view(), QStringLiteral("导出核销记录"), suggested, QStringLiteral("CSV (*.csv)"));
     if (!path.isEmpty())
         exportTo(path);
 }

@@ -11,23 +11,26 @@
 #include <QPointer>
 
 class QLabel;
-namespace uikit { class Button; class TableView; }
+namespace uikit {
+class Button;
+class TableView;
+}   // namespace uikit
 
 // "核销记录": the signed-in shop's consumes of one day from the redemption journal, newest first,
 // with the previous and next day, "核对" for unknown outcomes and the day's export as CSV.
-class JournalViewController : public BasicViewController,
-                              public uikit::TableViewDataSource,
-                              public uikit::TableViewDelegate
-{
+class JournalViewController
+    : public BasicViewController
+    , public uikit::TableViewDataSource
+    , public uikit::TableViewDelegate {
     Q_OBJECT
 public:
     explicit JournalViewController(QObject* parent = nullptr);
     ~JournalViewController() override;
 
-    QDate day;                      // the day shown; today when the screen opens
-    QList<JournalEntry> entries;    // that day's entries of the shop, newest first
+    QDate day;                     // the day shown; today when the screen opens
+    QList<JournalEntry> entries;   // that day's entries of the shop, newest first
 
-    QPointer<uikit::TableView> tableView;   // may go with the view tree before this object
+    QPointer<uikit::TableView> tableView;      // may go with the view tree before this object
     uikit::Button* previousButton = nullptr;   // "‹ 前一天"
     uikit::Button* nextButton = nullptr;       // "后一天 ›"
     uikit::Button* exportButton = nullptr;     // "导出"
@@ -51,7 +54,8 @@ public:
     void exportShownDay();
 
     int numberOfRowsInSection(uikit::TableView* tableView, int section) override;
-    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
+    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView,
+                                                const uikit::IndexPath& indexPath) override;
     qreal heightForRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
 

@@ -45,7 +45,7 @@ const QString kPassword = QStringLiteral("password");
 const QString kRememberPassword = QStringLiteral("RememberPassword");
 const QString kAutomaticLogin = QStringLiteral("AutomaticLogin");
 
-} // namespace
+}   // namespace
 
 LoginViewController::LoginViewController(QObject* parent)
     : BasicViewController(parent)
@@ -74,7 +74,8 @@ void LoginViewController::viewDidLoad()
     passwordTF->setEchoMode(QLineEdit::Password);
     passwordTF->setInputMethodHints(passwordTF->inputMethodHints() | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
 
-    RememberPassword = creatBtnWithFrame(QRect(15, 128, 95, 28), QStringLiteral("checkbox"), QStringLiteral("记住密码"));
+    RememberPassword
+        = creatBtnWithFrame(QRect(15, 128, 95, 28), QStringLiteral("checkbox"), QStringLiteral("记住密码"));
     RememberPassword->setTag(RememberPasswordTag);
     AutomaticLogin = creatBtnWithFrame(QRect(115, 128, 95, 28), QStringLiteral("checkbox"), QStringLiteral("自动登录"));
     AutomaticLogin->setTag(AutomaticLoginTag);

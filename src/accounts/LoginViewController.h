@@ -7,12 +7,13 @@
 #include <functional>
 
 class QLineEdit;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The merchant signs in here with account and password; two check boxes decide whether the
 // next visit fills the fields and whether the next start signs in by itself.
-class LoginViewController : public BasicViewController
-{
+class LoginViewController : public BasicViewController {
     Q_OBJECT
 public:
     enum Tag { RememberPasswordTag = 8, AutomaticLoginTag = 9, LoginTag = 10, FindPasswordTag = 999 };

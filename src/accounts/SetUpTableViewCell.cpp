@@ -5,7 +5,7 @@
 namespace {
 constexpr int kMargin = 15;
 constexpr int kIconGap = 12;
-} // namespace
+}   // namespace
 
 SetUpTableViewCell::SetUpTableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : uikit::TableViewCell(reuseIdentifier, parent)

@@ -7,8 +7,7 @@
 class QLabel;
 
 // A settings row: a small icon at the left, then the title.
-class SetUpTableViewCell : public uikit::TableViewCell
-{
+class SetUpTableViewCell : public uikit::TableViewCell {
     Q_OBJECT
 public:
     static constexpr int kIconSize = 24;

@@ -12,11 +12,11 @@ class QLabel;
 
 // The settings tab: the merchant's name over a grouped list that opens the shop's QR code,
 // feedback, the about page and the password change, and signs out.
-class SetUpViewController : public BasicViewController,
-                            public uikit::TableViewDataSource,
-                            public uikit::TableViewDelegate,
-                            public uikit::AlertViewDelegate
-{
+class SetUpViewController
+    : public BasicViewController
+    , public uikit::TableViewDataSource
+    , public uikit::TableViewDelegate
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     static constexpr int kLogoutAlertTag = 20;
@@ -42,7 +42,8 @@ public:
 
     int numberOfSectionsInTableView(uikit::TableView* tableView) override;
     int numberOfRowsInSection(uikit::TableView* tableView, int section) override;
-    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
+    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView,
+                                                const uikit::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
 
     void alertViewClickedButtonAtIndex(uikit::AlertView* alertView, int buttonIndex) override;

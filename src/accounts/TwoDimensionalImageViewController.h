@@ -4,12 +4,13 @@
 
 #include <QSize>
 
-namespace uikit { class ImageView; }
+namespace uikit {
+class ImageView;
+}
 
 // The shop's own QR code, fetched from the address the login gave; customers scan it at the
 // counter.
-class TwoDimensionalImageViewController : public BasicViewController
-{
+class TwoDimensionalImageViewController : public BasicViewController {
     Q_OBJECT
 public:
     explicit TwoDimensionalImageViewController(QObject* parent = nullptr);

@@ -6,18 +6,18 @@
 
 namespace {
 
-bool isQr(const DecodedSymbol &symbol)
+bool isQr(const DecodedSymbol& symbol)
 {
     return symbol.type == QLatin1String("QR-Code");
 }
 
-void add(DecoderBackend::Found &found, const DecoderBackend::Found &from, qsizetype index)
+void add(DecoderBackend::Found& found, const DecoderBackend::Found& from, qsizetype index)
 {
     found.symbols.append(from.symbols[index]);
     found.outlines.append(from.outlines.value(index));
 }
 
-} // namespace
+}   // namespace
 
 AutoBackend::AutoBackend(bool videoCache)
     : m_videoCache(videoCache)
@@ -34,12 +34,12 @@ void AutoBackend::resetCache()
     m_inverseTurn = false;
 }
 
-DecoderBackend::Found AutoBackend::scan(const uchar *y800, int width, int height, int stride)
+DecoderBackend::Found AutoBackend::scan(const uchar* y800, int width, int height, int stride)
 {
     return m_videoCache ? scanVideo(y800, width, height, stride) : scanStill(y800, width, height, stride);
 }
 
-DecoderBackend::Found AutoBackend::scanVideo(const uchar *y800, int width, int height, int stride)
+DecoderBackend::Found AutoBackend::scanVideo(const uchar* y800, int width, int height, int stride)
 {
     const ZbarBackend::Reads zbar = m_zbar.read(y800, width, height, stride);
     Found zxing = m_zxing.scan(y800, width, height, stride);
@@ -52,7 +52,7 @@ DecoderBackend::Found AutoBackend::scanVideo(const uchar *y800, int width, int h
     const qint64 now = m_clock.elapsed();
     Found found;
     for (qsizetype i = 0; i < zbar.found.symbols.size(); ++i) {
-        const DecodedSymbol &symbol = zbar.found.symbols[i];
+        const DecodedSymbol& symbol = zbar.found.symbols[i];
         // Every read of a QR code goes through the one cache, so a code both libraries read is
         // reported once; zbar alone needs several frames for some other symbologies.
         if (isQr(symbol) ? m_cache.admit(symbol, now) : zbar.reported[i])
@@ -65,7 +65,7 @@ DecoderBackend::Found AutoBackend::scanVideo(const uchar *y800, int width, int h
     return found;
 }
 
-DecoderBackend::Found AutoBackend::scanStill(const uchar *y800, int width, int height, int stride)
+DecoderBackend::Found AutoBackend::scanStill(const uchar* y800, int width, int height, int stride)
 {
     Found found = readStill(y800, width, height, stride);
     if (found.symbols.isEmpty())
@@ -73,17 +73,17 @@ DecoderBackend::Found AutoBackend::scanStill(const uchar *y800, int width, int h
     return found;
 }
 
-DecoderBackend::Found AutoBackend::readStill(const uchar *y800, int width, int height, int stride)
+DecoderBackend::Found AutoBackend::readStill(const uchar* y800, int width, int height, int stride)
 {
     Found found = m_zbar.scan(y800, width, height, stride);
     const Found zxing = m_zxing.scan(y800, width, height, stride);
     // ZXing's reads that zbar made too are already there: as many copies of each code as the
     // library that saw more of them.
     QHash<std::pair<QString, QString>, int> fromZbar;
-    for (const DecodedSymbol &symbol : std::as_const(found.symbols))
+    for (const DecodedSymbol& symbol : std::as_const(found.symbols))
         ++fromZbar[{symbol.type, symbol.data}];
     for (qsizetype i = 0; i < zxing.symbols.size(); ++i) {
-        int &left = fromZbar[{zxing.symbols[i].type, zxing.symbols[i].data}];
+        int& left = fromZbar[{zxing.symbols[i].type, zxing.symbols[i].data}];
         if (left > 0)
             --left;
         else
@@ -92,13 +92,13 @@ DecoderBackend::Found AutoBackend::readStill(const uchar *y800, int width, int h
     return found;
 }
 
-const uchar *AutoBackend::inverted(const uchar *y800, int width, int height, int stride)
+const uchar* AutoBackend::inverted(const uchar* y800, int width, int height, int stride)
 {
     m_inverse.resize(qsizetype(width) * height);
-    auto *out = reinterpret_cast<uchar *>(m_inverse.data());
+    auto* out = reinterpret_cast<uchar*>(m_inverse.data());
     for (int row = 0; row < height; ++row) {
-        const uchar *in = y800 + qsizetype(row) * stride;
-        uchar *line = out + qsizetype(row) * width;
+        const uchar* in = y800 + qsizetype(row) * stride;
+        uchar* line = out + qsizetype(row) * width;
         for (int x = 0; x < width; ++x)
             line[x] = uchar(255 - in[x]);
     }

@@ -22,26 +22,25 @@
 // Still use: zbar scans every line (density 1), since reading matters more than time there, and
 // both libraries read the inverse of a picture in which they found nothing. A code read by both
 // is reported once; a picture holding two copies of a code reports both.
-class AutoBackend : public DecoderBackend
-{
+class AutoBackend : public DecoderBackend {
 public:
     explicit AutoBackend(bool videoCache);
 
-    Found scan(const uchar *y800, int width, int height, int stride) override;
+    Found scan(const uchar* y800, int width, int height, int stride) override;
     void resetCache() override;
 
 private:
-    Found scanVideo(const uchar *y800, int width, int height, int stride);
-    Found scanStill(const uchar *y800, int width, int height, int stride);
-    Found readStill(const uchar *y800, int width, int height, int stride);
+    Found scanVideo(const uchar* y800, int width, int height, int stride);
+    Found scanStill(const uchar* y800, int width, int height, int stride);
+    Found readStill(const uchar* y800, int width, int height, int stride);
     // The frame with every grey level turned over, packed (stride == width) in m_inverse.
-    const uchar *inverted(const uchar *y800, int width, int height, int stride);
+    const uchar* inverted(const uchar* y800, int width, int height, int stride);
 
     bool m_videoCache;
     ZbarBackend m_zbar;
-    ZxingBackend m_zxing; // without a cache of its own: the union's cache decides
+    ZxingBackend m_zxing;   // without a cache of its own: the union's cache decides
     SymbolCache m_cache;
     QElapsedTimer m_clock;
-    bool m_inverseTurn = false; // whether the last empty frame had its inverse read
+    bool m_inverseTurn = false;   // whether the last empty frame had its inverse read
     QByteArray m_inverse;
 };

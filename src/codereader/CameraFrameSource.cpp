@@ -18,11 +18,11 @@ constexpr float kMinimumFrameRate = 15;
 // Closest to 720p: larger frames cost the decoder more than a phone-sized code needs, smaller
 // ones lose small codes. Formats whose luminance is read directly come first (a JPEG stream
 // would be decompressed on the UI thread), then a usable frame rate.
-QCameraFormat chooseFormat(const QCameraDevice &device)
+QCameraFormat chooseFormat(const QCameraDevice& device)
 {
     QCameraFormat best;
     qint64 bestScore = std::numeric_limits<qint64>::max();
-    for (const QCameraFormat &format : device.videoFormats()) {
+    for (const QCameraFormat& format : device.videoFormats()) {
         const QSize size = format.resolution();
         qint64 score = qAbs(qint64(size.width()) * size.height() - kPreferredPixels);
         if (!LumaPlane::readsDirectly(format.pixelFormat()))
@@ -37,9 +37,9 @@ QCameraFormat chooseFormat(const QCameraDevice &device)
     return best;
 }
 
-} // namespace
+}   // namespace
 
-CameraFrameSource::CameraFrameSource(QObject *parent)
+CameraFrameSource::CameraFrameSource(QObject* parent)
     : FrameSource(parent)
 {
     m_closeTimer.setSingleShot(true);
@@ -127,13 +127,14 @@ void CameraFrameSource::setUpCamera()
     const QCameraFormat format = chooseFormat(m_device);
     if (!format.isNull())
         m_camera->setCameraFormat(format);
-    connect(m_camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString &message) {
+    connect(m_camera.get(), &QCamera::errorOccurred, this, [this](QCamera::Error error, const QString& message) {
         if (error != QCamera::NoError)
             cameraFailed(message);
     });
     // Frames may arrive on a capture thread; takeFrame() only stores the newest and wakes us.
-    connect(m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame &frame) { takeFrame(frame); },
-            Qt::DirectConnection);
+    connect(
+        m_sink.get(), &QVideoSink::videoFrameChanged, this, [this](const QVideoFrame& frame) { takeFrame(frame); },
+        Qt::DirectConnection);
     m_session->setCamera(m_camera.get());
     m_session->setVideoSink(m_sink.get());
     m_failed = m_camera->error() != QCamera::NoError;
@@ -176,7 +177,7 @@ void CameraFrameSource::devicesChanged()
         emit availableChanged(isAvailable());
 }
 
-void CameraFrameSource::cameraFailed(const QString &message)
+void CameraFrameSource::cameraFailed(const QString& message)
 {
     const bool wasAvailable = isAvailable();
     m_failed = true;
@@ -190,7 +191,7 @@ void CameraFrameSource::cameraFailed(const QString &message)
         emit availableChanged(false);
 }
 
-void CameraFrameSource::takeFrame(const QVideoFrame &frame)
+void CameraFrameSource::takeFrame(const QVideoFrame& frame)
 {
     if (!m_active.load())
         return;

@@ -27,12 +27,11 @@ class QVideoSink;
 // No camera, or a camera that reports an error, makes the source unavailable (availableChanged);
 // start() and stop() stay harmless. The device list is watched: a camera plugged in later, or
 // the failed one coming back, is opened and used.
-class CameraFrameSource : public FrameSource
-{
+class CameraFrameSource : public FrameSource {
     Q_OBJECT
 
 public:
-    explicit CameraFrameSource(QObject *parent = nullptr);
+    explicit CameraFrameSource(QObject* parent = nullptr);
     ~CameraFrameSource() override;
 
     void start() override;
@@ -57,16 +56,16 @@ private:
     void setUpCamera();
     void tearDownCamera();
     void devicesChanged();
-    void cameraFailed(const QString &message);
-    void takeFrame(const QVideoFrame &frame); // any thread
+    void cameraFailed(const QString& message);
+    void takeFrame(const QVideoFrame& frame);   // any thread
     void deliverFrame();
     void closeCamera();
     void applyTorch();
 
     // Declared first so they outlive the capture objects that feed them.
     QMutex m_frameMutex;
-    QVideoFrame m_pendingFrame; // guarded by m_frameMutex
-    bool m_deliveryQueued = false; // guarded by m_frameMutex
+    QVideoFrame m_pendingFrame;      // guarded by m_frameMutex
+    bool m_deliveryQueued = false;   // guarded by m_frameMutex
     std::atomic<bool> m_active{false};
 
     QMediaDevices m_devices;

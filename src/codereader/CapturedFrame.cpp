@@ -2,7 +2,7 @@
 
 #include "LumaPlane.h"
 
-CapturedFrame CapturedFrame::fromVideoFrame(const QVideoFrame &frame)
+CapturedFrame CapturedFrame::fromVideoFrame(const QVideoFrame& frame)
 {
     CapturedFrame captured;
     captured.luma = LumaPlane::fromVideoFrame(frame);
@@ -11,7 +11,7 @@ CapturedFrame CapturedFrame::fromVideoFrame(const QVideoFrame &frame)
     return captured;
 }
 
-CapturedFrame CapturedFrame::fromImage(const QImage &image, bool still)
+CapturedFrame CapturedFrame::fromImage(const QImage& image, bool still)
 {
     CapturedFrame captured;
     captured.luma = LumaPlane::fromImage(image);

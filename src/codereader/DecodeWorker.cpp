@@ -7,7 +7,7 @@
 
 #include <utility>
 
-DecodeWorker::DecodeWorker(QObject *parent)
+DecodeWorker::DecodeWorker(QObject* parent)
     : QObject(parent)
     , m_decoder(std::make_unique<FrameDecoder>(FrameDecoder::Mode::Video))
     , m_stillDecoder(std::make_unique<FrameDecoder>(FrameDecoder::Mode::Still))
@@ -29,7 +29,7 @@ DecodeWorker::~DecodeWorker()
     m_thread.wait();
 }
 
-void DecodeWorker::submitFrame(const QImage &grey)
+void DecodeWorker::submitFrame(const QImage& grey)
 {
     if (grey.isNull())
         return;
@@ -38,7 +38,7 @@ void DecodeWorker::submitFrame(const QImage &grey)
     submit(std::move(frame));
 }
 
-void DecodeWorker::submitStill(const QImage &image)
+void DecodeWorker::submitStill(const QImage& image)
 {
     if (image.isNull())
         return;
@@ -48,7 +48,7 @@ void DecodeWorker::submitStill(const QImage &image)
     submit(std::move(frame));
 }
 
-void DecodeWorker::submitFrame(const QByteArray &y800, int width, int height, int stride)
+void DecodeWorker::submitFrame(const QByteArray& y800, int width, int height, int stride)
 {
     Frame frame;
     frame.bytes = y800;
@@ -68,7 +68,8 @@ void DecodeWorker::submit(Frame frame)
     if (m_draining)
         return;
     m_draining = true;
-    QMetaObject::invokeMethod(m_context, [this] { drain(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [this] { drain(); }, Qt::QueuedConnection);
 }
 
 void DecodeWorker::reset()
@@ -107,7 +108,7 @@ void DecodeWorker::drain()
         if (resetCache)
             m_decoder->resetCache();
 
-        FrameDecoder &decoder = frame.still ? *m_stillDecoder : *m_decoder;
+        FrameDecoder& decoder = frame.still ? *m_stillDecoder : *m_decoder;
         DecodeResult result;
         result.symbols = frame.image.isNull() ? decoder.decode(frame.bytes, frame.width, frame.height, frame.stride)
                                               : decoder.decode(frame.image);

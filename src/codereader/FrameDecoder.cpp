@@ -27,7 +27,7 @@ std::unique_ptr<DecoderBackend> makeBackend(FrameDecoder::Backend backend, Frame
     return std::make_unique<AutoBackend>(videoCache);
 }
 
-} // namespace
+}   // namespace
 
 void FrameDecoder::setDefaultBackend(Backend backend)
 {
@@ -39,7 +39,7 @@ FrameDecoder::Backend FrameDecoder::defaultBackend()
     return g_defaultBackend.load();
 }
 
-std::optional<FrameDecoder::Backend> FrameDecoder::backendNamed(const QString &name)
+std::optional<FrameDecoder::Backend> FrameDecoder::backendNamed(const QString& name)
 {
     for (const Backend backend : {Backend::Auto, Backend::Zbar, Backend::Zxing}) {
         if (name == backendName(backend))
@@ -75,7 +75,7 @@ void FrameDecoder::resetCache()
     m_decoder->resetCache();
 }
 
-QList<DecodedSymbol> FrameDecoder::decode(const uchar *y800, int width, int height, int stride)
+QList<DecodedSymbol> FrameDecoder::decode(const uchar* y800, int width, int height, int stride)
 {
     m_outlines.clear();
     if (!y800 || width <= 0 || height <= 0 || stride < width)
@@ -85,7 +85,7 @@ QList<DecodedSymbol> FrameDecoder::decode(const uchar *y800, int width, int heig
     return std::move(found.symbols);
 }
 
-QList<DecodedSymbol> FrameDecoder::decode(const QByteArray &y800, int width, int height, int stride)
+QList<DecodedSymbol> FrameDecoder::decode(const QByteArray& y800, int width, int height, int stride)
 {
     m_outlines.clear();
     if (width <= 0 || height <= 0 || stride < width)
@@ -93,10 +93,10 @@ QList<DecodedSymbol> FrameDecoder::decode(const QByteArray &y800, int width, int
     // The last row needs only `width` bytes, so a tightly cut buffer is accepted.
     if (y800.size() < qsizetype(stride) * (height - 1) + width)
         return {};
-    return decode(reinterpret_cast<const uchar *>(y800.constData()), width, height, stride);
+    return decode(reinterpret_cast<const uchar*>(y800.constData()), width, height, stride);
 }
 
-QList<DecodedSymbol> FrameDecoder::decode(const QImage &image)
+QList<DecodedSymbol> FrameDecoder::decode(const QImage& image)
 {
     m_outlines.clear();
     if (image.isNull())
@@ -107,7 +107,7 @@ QList<DecodedSymbol> FrameDecoder::decode(const QImage &image)
     return decode(grey.constBits(), grey.width(), grey.height(), int(grey.bytesPerLine()));
 }
 
-QImage FrameDecoder::loadImageFile(const QString &path)
+QImage FrameDecoder::loadImageFile(const QString& path)
 {
     QImageReader reader(path);
     QImage image = reader.read();
@@ -121,7 +121,7 @@ QImage FrameDecoder::loadImageFile(const QString &path)
     return flat;
 }
 
-std::optional<QList<DecodedSymbol>> FrameDecoder::decodeImageFile(const QString &path, Backend backend)
+std::optional<QList<DecodedSymbol>> FrameDecoder::decodeImageFile(const QString& path, Backend backend)
 {
     const QImage image = loadImageFile(path);
     if (image.isNull())

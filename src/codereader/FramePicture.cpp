@@ -11,8 +11,7 @@ namespace {
 
 // YCbCr -> RGB in fixed point (factors times 1024), as tables over the 256 sample values so the
 // per-pixel work is three lookups and three additions a channel.
-struct YuvMatrix
-{
+struct YuvMatrix {
     int luma;
     int lumaOffset;
     int redV;
@@ -21,7 +20,7 @@ struct YuvMatrix
     int blueU;
 };
 
-YuvMatrix matrixFor(const QVideoFrameFormat &format)
+YuvMatrix matrixFor(const QVideoFrameFormat& format)
 {
     const bool bt709 = format.colorSpace() == QVideoFrameFormat::ColorSpace_BT709;
     if (format.colorRange() == QVideoFrameFormat::ColorRange_Full)
@@ -29,9 +28,8 @@ YuvMatrix matrixFor(const QVideoFrameFormat &format)
     return bt709 ? YuvMatrix{1192, 16, 1836, 218, 546, 2163} : YuvMatrix{1192, 16, 1634, 401, 833, 2066};
 }
 
-struct YuvTables
-{
-    explicit YuvTables(const YuvMatrix &m)
+struct YuvTables {
+    explicit YuvTables(const YuvMatrix& m)
     {
         for (int i = 0; i < 256; ++i) {
             luma[i] = m.luma * (i - m.lumaOffset) + 512;
@@ -59,9 +57,8 @@ struct YuvTables
     int blueU[256];
 };
 
-struct Plane
-{
-    const uchar *bits = nullptr;
+struct Plane {
+    const uchar* bits = nullptr;
     int stride = 0;
     qint64 size = 0;
 
@@ -70,25 +67,25 @@ struct Plane
     {
         return bits && stride >= rowBytes && size >= qint64(stride) * (rows - 1) + rowBytes;
     }
-    const uchar *row(int y) const { return bits + qsizetype(y) * stride; }
+    const uchar* row(int y) const { return bits + qsizetype(y) * stride; }
 };
 
 // Fills `out` row by row: `rowSampler(y)` gives, for source row y, a function from a source
 // column to the colour there (row pointers are worked out once a row, not once a pixel).
 template <typename RowSampler>
-void fill(QImage &out, const std::vector<int> &columns, const std::vector<int> &rows, RowSampler rowSampler)
+void fill(QImage& out, const std::vector<int>& columns, const std::vector<int>& rows, RowSampler rowSampler)
 {
     const int width = out.width();
-    const int *column = columns.data();
+    const int* column = columns.data();
     for (int oy = 0; oy < out.height(); ++oy) {
-        auto *line = reinterpret_cast<QRgb *>(out.scanLine(oy));
+        auto* line = reinterpret_cast<QRgb*>(out.scanLine(oy));
         const auto sample = rowSampler(rows[size_t(oy)]);
         for (int ox = 0; ox < width; ++ox)
             line[ox] = sample(column[ox]);
     }
 }
 
-bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> &columns, const std::vector<int> &rows)
+bool renderMapped(QImage& out, const QVideoFrame& frame, const std::vector<int>& columns, const std::vector<int>& rows)
 {
     using F = QVideoFrameFormat;
     const int width = frame.width();
@@ -98,22 +95,22 @@ bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> 
     Plane planes[3];
     for (int i = 0; i < qMin(frame.planeCount(), 3); ++i)
         planes[i] = {frame.bits(i), frame.bytesPerLine(i), frame.mappedBytes(i)};
-    const Plane &p0 = planes[0];
+    const Plane& p0 = planes[0];
     const YuvTables t(matrixFor(frame.surfaceFormat()));
 
     switch (frame.pixelFormat()) {
     case F::Format_NV12:
     case F::Format_NV21: {
-        const Plane &uv = planes[1];
+        const Plane& uv = planes[1];
         if (!p0.holds(width, height) || !uv.holds(2 * halfWidth, halfHeight))
             return false;
         const int uOffset = frame.pixelFormat() == F::Format_NV12 ? 0 : 1;
         const int vOffset = 1 - uOffset;
         fill(out, columns, rows, [&](int y) {
-            const uchar *luma = p0.row(y);
-            const uchar *chroma = uv.row(y / 2);
+            const uchar* luma = p0.row(y);
+            const uchar* chroma = uv.row(y / 2);
             return [&t, luma, chroma, uOffset, vOffset](int x) {
-                const uchar *c = chroma + (x & ~1);
+                const uchar* c = chroma + (x & ~1);
                 return t.rgb(luma[x], c[uOffset], c[vOffset]);
             };
         });
@@ -123,16 +120,16 @@ bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> 
     case F::Format_YV12:
     case F::Format_YUV422P: {
         const bool swapped = frame.pixelFormat() == F::Format_YV12;
-        const Plane &u = planes[swapped ? 2 : 1];
-        const Plane &v = planes[swapped ? 1 : 2];
+        const Plane& u = planes[swapped ? 2 : 1];
+        const Plane& v = planes[swapped ? 1 : 2];
         const int chromaShift = frame.pixelFormat() == F::Format_YUV422P ? 0 : 1;
         const int chromaRows = chromaShift ? halfHeight : height;
         if (!p0.holds(width, height) || !u.holds(halfWidth, chromaRows) || !v.holds(halfWidth, chromaRows))
             return false;
         fill(out, columns, rows, [&](int y) {
-            const uchar *luma = p0.row(y);
-            const uchar *us = u.row(y >> chromaShift);
-            const uchar *vs = v.row(y >> chromaShift);
+            const uchar* luma = p0.row(y);
+            const uchar* us = u.row(y >> chromaShift);
+            const uchar* vs = v.row(y >> chromaShift);
             return [&t, luma, us, vs](int x) { return t.rgb(luma[x], us[x / 2], vs[x / 2]); };
         });
         return true;
@@ -147,9 +144,9 @@ bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> 
         const int uOffset = yuyv ? 1 : 0;
         const int vOffset = yuyv ? 3 : 2;
         fill(out, columns, rows, [&](int y) {
-            const uchar *row = p0.row(y);
+            const uchar* row = p0.row(y);
             return [&t, row, yOffset, uOffset, vOffset](int x) {
-                const uchar *group = row + (x / 2) * 4;
+                const uchar* group = row + (x / 2) * 4;
                 return t.rgb(group[yOffset + (x & 1) * 2], group[uOffset], group[vOffset]);
             };
         });
@@ -160,9 +157,9 @@ bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> 
         if (!p0.holds(4 * qint64(width), height))
             return false;
         fill(out, columns, rows, [&](int y) {
-            const uchar *row = p0.row(y);
+            const uchar* row = p0.row(y);
             return [&t, row](int x) {
-                const uchar *pixel = row + 4 * x;
+                const uchar* pixel = row + 4 * x;
                 return t.rgb(pixel[1], pixel[2], pixel[3]);
             };
         });
@@ -172,7 +169,7 @@ bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> 
         if (!p0.holds(width, height))
             return false;
         fill(out, columns, rows, [&](int y) {
-            const uchar *row = p0.row(y);
+            const uchar* row = p0.row(y);
             return [row](int x) { return qRgb(row[x], row[x], row[x]); };
         });
         return true;
@@ -190,9 +187,9 @@ bool renderMapped(QImage &out, const QVideoFrame &frame, const std::vector<int> 
     if (!p0.holds(4 * qint64(width), height))
         return false;
     fill(out, columns, rows, [&](int y) {
-        const uchar *row = p0.row(y);
+        const uchar* row = p0.row(y);
         return [row, red, green, blue](int x) {
-            const uchar *pixel = row + 4 * x;
+            const uchar* pixel = row + 4 * x;
             return qRgb(pixel[red], pixel[green], pixel[blue]);
         };
     });
@@ -208,7 +205,7 @@ std::vector<int> samplePositions(int start, int length, int count)
     return positions;
 }
 
-} // namespace
+}   // namespace
 
 QRect FramePicture::aspectFillSource(QSize frame, QSize view)
 {
@@ -243,7 +240,7 @@ bool FramePicture::rendersDirectly(QVideoFrameFormat::PixelFormat format)
     }
 }
 
-QImage FramePicture::render(const QVideoFrame &frame, const QRect &sourceRect, QSize size)
+QImage FramePicture::render(const QVideoFrame& frame, const QRect& sourceRect, QSize size)
 {
     if (!frame.isValid() || size.isEmpty())
         return {};

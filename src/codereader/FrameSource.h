@@ -7,8 +7,7 @@
 // Where the code reader's frames come from: the camera, an image file, or a synthetic feed.
 // Frames are delivered on the source's thread (the main thread) only while the source is active.
 // start() and stop() may be called any number of times, in any order.
-class FrameSource : public QObject
-{
+class FrameSource : public QObject {
     Q_OBJECT
 
 public:
@@ -22,6 +21,6 @@ public:
     virtual bool isAvailable() const { return true; }
 
 signals:
-    void frameCaptured(const CapturedFrame &frame);
+    void frameCaptured(const CapturedFrame& frame);
     void availableChanged(bool available);
 };

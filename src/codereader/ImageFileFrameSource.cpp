@@ -2,7 +2,7 @@
 
 #include "FrameDecoder.h"
 
-ImageFileFrameSource::ImageFileFrameSource(const QString &path, QObject *parent)
+ImageFileFrameSource::ImageFileFrameSource(const QString& path, QObject* parent)
     : FrameSource(parent)
     , m_path(path)
     , m_frame(CapturedFrame::fromImage(FrameDecoder::loadImageFile(path), true))

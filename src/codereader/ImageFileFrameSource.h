@@ -7,12 +7,11 @@
 // A picture from a file as the reader's only frame (a counter without a camera, tests): each
 // start() shows it and has it decoded once as a still image, every code in it reported. The file
 // is read once, when the source is made; an unreadable file makes the source unavailable.
-class ImageFileFrameSource : public FrameSource
-{
+class ImageFileFrameSource : public FrameSource {
     Q_OBJECT
 
 public:
-    explicit ImageFileFrameSource(const QString &path, QObject *parent = nullptr);
+    explicit ImageFileFrameSource(const QString& path, QObject* parent = nullptr);
 
     QString path() const { return m_path; }
     // The picture as read, laid on white where it is transparent; null when unreadable.
@@ -27,5 +26,5 @@ private:
     QString m_path;
     CapturedFrame m_frame;
     bool m_active = false;
-    quint64 m_starts = 0; // a delivery queued by an earlier start() is dropped
+    quint64 m_starts = 0;   // a delivery queued by an earlier start() is dropped
 };

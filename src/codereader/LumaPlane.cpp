@@ -8,12 +8,11 @@
 namespace {
 
 // Where a pixel's luminance sits in the first plane.
-struct Layout
-{
+struct Layout {
     enum class Kind {
-        Byte,  // one byte per sample at `offset`, samples `step` bytes apart
-        Low10, // 16-bit little-endian samples holding 10 significant low bits
-        Rgb32, // four bytes per pixel; grey from the red, green and blue bytes
+        Byte,    // one byte per sample at `offset`, samples `step` bytes apart
+        Low10,   // 16-bit little-endian samples holding 10 significant low bits
+        Rgb32,   // four bytes per pixel; grey from the red, green and blue bytes
     };
     Kind kind = Kind::Byte;
     int offset = 0;
@@ -78,7 +77,7 @@ std::optional<Layout> layoutOf(QVideoFrameFormat::PixelFormat format)
     return std::nullopt;
 }
 
-} // namespace
+}   // namespace
 
 std::optional<LumaPlane::RgbOffsets> LumaPlane::rgbOffsets(QVideoFrameFormat::PixelFormat format)
 {
@@ -115,7 +114,7 @@ QImage LumaPlane::fromPlanes(QVideoFrameFormat::PixelFormat format, QSize size, 
     const int height = size.height();
     if (!layout || width <= 0 || height <= 0 || planes.empty())
         return {};
-    const Plane &plane = planes.front();
+    const Plane& plane = planes.front();
     const qint64 rowBytes = layout->rowBytes(width);
     if (!plane.bits || plane.bytesPerLine < rowBytes
         || plane.size < qint64(plane.bytesPerLine) * (height - 1) + rowBytes)
@@ -125,14 +124,14 @@ QImage LumaPlane::fromPlanes(QVideoFrameFormat::PixelFormat format, QSize size, 
     if (luma.isNull())
         return {};
     for (int y = 0; y < height; ++y) {
-        const uchar *row = plane.bits + qsizetype(y) * plane.bytesPerLine;
-        uchar *out = luma.scanLine(y);
+        const uchar* row = plane.bits + qsizetype(y) * plane.bytesPerLine;
+        uchar* out = luma.scanLine(y);
         switch (layout->kind) {
         case Layout::Kind::Byte:
             if (layout->step == 1) {
                 std::memcpy(out, row + layout->offset, size_t(width));
             } else {
-                const uchar *in = row + layout->offset;
+                const uchar* in = row + layout->offset;
                 for (int x = 0; x < width; ++x, in += layout->step)
                     out[x] = *in;
             }
@@ -145,7 +144,7 @@ QImage LumaPlane::fromPlanes(QVideoFrameFormat::PixelFormat format, QSize size, 
             break;
         case Layout::Kind::Rgb32:
             for (int x = 0; x < width; ++x) {
-                const uchar *pixel = row + 4 * x;
+                const uchar* pixel = row + 4 * x;
                 out[x] = uchar(qGray(pixel[layout->red], pixel[layout->green], pixel[layout->blue]));
             }
             break;
@@ -154,7 +153,7 @@ QImage LumaPlane::fromPlanes(QVideoFrameFormat::PixelFormat format, QSize size, 
     return luma;
 }
 
-QImage LumaPlane::fromVideoFrame(const QVideoFrame &frame)
+QImage LumaPlane::fromVideoFrame(const QVideoFrame& frame)
 {
     if (!frame.isValid())
         return {};
@@ -174,7 +173,7 @@ QImage LumaPlane::fromVideoFrame(const QVideoFrame &frame)
     return fromImage(mapped.toImage());
 }
 
-QImage LumaPlane::fromImage(const QImage &image)
+QImage LumaPlane::fromImage(const QImage& image)
 {
     if (image.isNull() || image.format() == QImage::Format_Grayscale8)
         return image;

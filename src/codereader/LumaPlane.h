@@ -16,15 +16,13 @@ class QVideoFrame;
 // row by row; packed YUV (YUYV, UYVY, AYUV) and 16-bit formats (Y16, P010, P016, YUV420P10) have
 // their Y samples gathered; 32-bit RGB is reduced to grey in the same single pass. No format is
 // converted as a whole frame first.
-class LumaPlane
-{
+class LumaPlane {
 public:
     // One mapped plane as the camera hands it over.
-    struct Plane
-    {
-        const uchar *bits = nullptr;
+    struct Plane {
+        const uchar* bits = nullptr;
         int bytesPerLine = 0;
-        qsizetype size = 0; // bytes readable from `bits`
+        qsizetype size = 0;   // bytes readable from `bits`
     };
 
     // Null when the format has no luminance we can read directly, or when the planes are smaller
@@ -34,18 +32,17 @@ public:
     // Maps the frame for reading and takes its luminance as above; a format without a direct path
     // (JPEG, GPU textures) is converted to an image once and then to grey. Null when the frame
     // cannot be read.
-    static QImage fromVideoFrame(const QVideoFrame &frame);
+    static QImage fromVideoFrame(const QVideoFrame& frame);
 
     // Grey as is (shared); any other image converted once.
-    static QImage fromImage(const QImage &image);
+    static QImage fromImage(const QImage& image);
 
     // Whether fromPlanes() reads `format` directly.
     static bool readsDirectly(QVideoFrameFormat::PixelFormat format);
 
     // Byte offsets of red, green and blue within a pixel of the 32-bit RGB formats (the formats
     // name their bytes in memory order); absent for every other format.
-    struct RgbOffsets
-    {
+    struct RgbOffsets {
         int red;
         int green;
         int blue;

@@ -5,8 +5,7 @@
 namespace {
 
 // BT.601 video range, the camera's usual encoding.
-struct Yuv
-{
+struct Yuv {
     uchar y, u, v;
 };
 
@@ -20,9 +19,9 @@ Yuv toYuv(QRgb rgb)
             uchar(128 + ((112 * r - 94 * g - 18 * b + 128) >> 8))};
 }
 
-} // namespace
+}   // namespace
 
-SyntheticFrameSource::SyntheticFrameSource(QObject *parent)
+SyntheticFrameSource::SyntheticFrameSource(QObject* parent)
     : FrameSource(parent)
 {
     m_timer.setTimerType(Qt::PreciseTimer);
@@ -30,14 +29,14 @@ SyntheticFrameSource::SyntheticFrameSource(QObject *parent)
     updateTimer();
 }
 
-SyntheticFrameSource::SyntheticFrameSource(const QList<QImage> &images, int framesPerSecond, QObject *parent)
+SyntheticFrameSource::SyntheticFrameSource(const QList<QImage>& images, int framesPerSecond, QObject* parent)
     : SyntheticFrameSource(parent)
 {
     setFramesPerSecond(framesPerSecond);
     setImages(images);
 }
 
-void SyntheticFrameSource::setImages(const QList<QImage> &images)
+void SyntheticFrameSource::setImages(const QList<QImage>& images)
 {
     m_images = images;
     m_next = 0;
@@ -88,7 +87,7 @@ void SyntheticFrameSource::rebuild()
 {
     m_frames.clear();
     m_videoFrames.clear();
-    for (const QImage &image : std::as_const(m_images)) {
+    for (const QImage& image : std::as_const(m_images)) {
         if (m_pixelFormat == QVideoFrameFormat::Format_Invalid)
             m_frames.append(CapturedFrame::fromImage(image));
         else
@@ -120,7 +119,7 @@ void SyntheticFrameSource::deliverNext()
         emit frameCaptured(CapturedFrame::fromVideoFrame(m_videoFrames[index]));
 }
 
-QVideoFrame SyntheticFrameSource::videoFrame(const QImage &source, QVideoFrameFormat::PixelFormat format)
+QVideoFrame SyntheticFrameSource::videoFrame(const QImage& source, QVideoFrameFormat::PixelFormat format)
 {
     using F = QVideoFrameFormat;
     if (source.isNull())
@@ -145,16 +144,16 @@ QVideoFrame SyntheticFrameSource::videoFrame(const QImage &source, QVideoFrameFo
     QVideoFrame frame(surface);
     if (!frame.map(QVideoFrame::WriteOnly))
         return {};
-    auto pixel = [&](int x, int y) { return toYuv(reinterpret_cast<const QRgb *>(rgb.constScanLine(y))[x]); };
+    auto pixel = [&](int x, int y) { return toYuv(reinterpret_cast<const QRgb*>(rgb.constScanLine(y))[x]); };
 
     if (format == F::Format_YUYV || format == F::Format_UYVY) {
         const bool yuyv = format == F::Format_YUYV;
         for (int y = 0; y < height; ++y) {
-            uchar *row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
+            uchar* row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
             for (int x = 0; x < width; x += 2) {
                 const Yuv first = pixel(x, y);
                 const Yuv second = pixel(qMin(x + 1, width - 1), y);
-                uchar *group = row + (x / 2) * 4;
+                uchar* group = row + (x / 2) * 4;
                 if (yuyv) {
                     group[0] = first.y, group[1] = first.u, group[2] = second.y, group[3] = first.v;
                 } else {
@@ -164,7 +163,7 @@ QVideoFrame SyntheticFrameSource::videoFrame(const QImage &source, QVideoFrameFo
         }
     } else {
         for (int y = 0; y < height; ++y) {
-            uchar *row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
+            uchar* row = frame.bits(0) + qsizetype(y) * frame.bytesPerLine(0);
             for (int x = 0; x < width; ++x)
                 row[x] = pixel(x, y).y;
         }
@@ -174,7 +173,7 @@ QVideoFrame SyntheticFrameSource::videoFrame(const QImage &source, QVideoFrameFo
             for (int x = 0; x < (width + 1) / 2; ++x) {
                 const Yuv c = pixel(2 * x, 2 * y);
                 if (interleaved) {
-                    uchar *uv = frame.bits(1) + qsizetype(y) * frame.bytesPerLine(1) + 2 * x;
+                    uchar* uv = frame.bits(1) + qsizetype(y) * frame.bytesPerLine(1) + 2 * x;
                     uv[0] = format == F::Format_NV12 ? c.u : c.v;
                     uv[1] = format == F::Format_NV12 ? c.v : c.u;
                 } else {

@@ -13,15 +13,14 @@
 // By default each frame is delivered as an image; with a pixel format set (NV12, YUV420P, YUYV,
 // UYVY) each image is turned into a camera frame of that format once, and every delivery takes the
 // camera's path (the luminance taken from the frame's planes).
-class SyntheticFrameSource : public FrameSource
-{
+class SyntheticFrameSource : public FrameSource {
     Q_OBJECT
 
 public:
-    explicit SyntheticFrameSource(QObject *parent = nullptr);
-    SyntheticFrameSource(const QList<QImage> &images, int framesPerSecond = 30, QObject *parent = nullptr);
+    explicit SyntheticFrameSource(QObject* parent = nullptr);
+    SyntheticFrameSource(const QList<QImage>& images, int framesPerSecond = 30, QObject* parent = nullptr);
 
-    void setImages(const QList<QImage> &images);
+    void setImages(const QList<QImage>& images);
     QList<QImage> images() const { return m_images; }
 
     void setFramesPerSecond(int framesPerSecond);
@@ -44,7 +43,7 @@ public:
     quint64 framesDelivered() const { return m_delivered; }
 
     // `image` as a camera frame of `format` (see setPixelFormat); invalid for other formats.
-    static QVideoFrame videoFrame(const QImage &image, QVideoFrameFormat::PixelFormat format);
+    static QVideoFrame videoFrame(const QImage& image, QVideoFrameFormat::PixelFormat format);
 
 private:
     void rebuild();

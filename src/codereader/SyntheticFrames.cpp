@@ -1,47 +1,47 @@
 #include "SyntheticFrames.h"
 
+#include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-#include <QLinearGradient>
 #include <QRandomGenerator>
 
 namespace {
 
 // The code's grey levels moved to dark..light, as a printed code looks under a given light.
-QImage toned(const QImage &code, int dark, int light)
+QImage toned(const QImage& code, int dark, int light)
 {
     QImage grey = code.convertToFormat(QImage::Format_Grayscale8);
     for (int y = 0; y < grey.height(); ++y) {
-        uchar *line = grey.scanLine(y);
+        uchar* line = grey.scanLine(y);
         for (int x = 0; x < grey.width(); ++x)
             line[x] = uchar(dark + (light - dark) * line[x] / 255);
     }
     return grey;
 }
 
-} // namespace
+}   // namespace
 
-QImage SyntheticFrames::noisy(const QImage &code, QPoint at, quint32 seed, QSize size)
+QImage SyntheticFrames::noisy(const QImage& code, QPoint at, quint32 seed, QSize size)
 {
     QRandomGenerator random(seed);
     QImage frame(size, QImage::Format_Grayscale8);
     for (int y = 0; y < frame.height(); ++y) {
-        uchar *line = frame.scanLine(y);
+        uchar* line = frame.scanLine(y);
         for (int x = 0; x < frame.width(); ++x)
             line[x] = uchar(random.bounded(256));
     }
     const QImage grey = code.convertToFormat(QImage::Format_Grayscale8);
     const QRect inside = QRect(at, grey.size()).intersected(frame.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
-        const uchar *src = grey.constScanLine(y - at.y());
-        uchar *dst = frame.scanLine(y);
+        const uchar* src = grey.constScanLine(y - at.y());
+        uchar* dst = frame.scanLine(y);
         for (int x = inside.left(); x <= inside.right(); ++x)
             dst[x] = uchar(src[x - at.x()] ? 255 - random.bounded(12) : random.bounded(12));
     }
     return frame;
 }
 
-QImage SyntheticFrames::cameraLike(const QImage &code, quint32 seed, const Placement &placement, QSize size)
+QImage SyntheticFrames::cameraLike(const QImage& code, quint32 seed, const Placement& placement, QSize size)
 {
     QRandomGenerator random(seed);
     QImage picture(size, QImage::Format_RGB32);
@@ -79,7 +79,7 @@ QImage SyntheticFrames::cameraLike(const QImage &code, quint32 seed, const Place
     // Sensor noise: roughly normal, a few grey levels wide.
     QImage frame = picture.convertToFormat(QImage::Format_Grayscale8);
     for (int y = 0; y < frame.height(); ++y) {
-        uchar *line = frame.scanLine(y);
+        uchar* line = frame.scanLine(y);
         for (int x = 0; x < frame.width(); ++x) {
             const int noise = random.bounded(7) + random.bounded(7) + random.bounded(7) - 9;
             line[x] = uchar(qBound(0, line[x] + noise, 255));
@@ -88,7 +88,7 @@ QImage SyntheticFrames::cameraLike(const QImage &code, quint32 seed, const Place
     return frame;
 }
 
-QImage SyntheticFrames::cameraLike(const QImage &code, quint32 seed)
+QImage SyntheticFrames::cameraLike(const QImage& code, quint32 seed)
 {
     return cameraLike(code, seed, Placement());
 }

@@ -7,8 +7,7 @@
 
 #include <zbar.h>
 
-struct ZbarBackend::Scanner
-{
+struct ZbarBackend::Scanner {
     zbar::ImageScanner scanner;
 };
 
@@ -30,7 +29,7 @@ void ZbarBackend::resetCache()
     m_scanner->scanner.enable_cache(m_videoCache);
 }
 
-DecoderBackend::Found ZbarBackend::scan(const uchar *y800, int width, int height, int stride)
+DecoderBackend::Found ZbarBackend::scan(const uchar* y800, int width, int height, int stride)
 {
     Reads reads = read(y800, width, height, stride);
     Found found;
@@ -43,7 +42,7 @@ DecoderBackend::Found ZbarBackend::scan(const uchar *y800, int width, int height
     return found;
 }
 
-ZbarBackend::Reads ZbarBackend::read(const uchar *y800, int width, int height, int stride)
+ZbarBackend::Reads ZbarBackend::read(const uchar* y800, int width, int height, int stride)
 {
     if (stride == width)
         return readPacked(y800, width, height);
@@ -52,31 +51,31 @@ ZbarBackend::Reads ZbarBackend::read(const uchar *y800, int width, int height, i
     QByteArray packed(qsizetype(width) * height, Qt::Uninitialized);
     for (int row = 0; row < height; ++row)
         memcpy(packed.data() + qsizetype(row) * width, y800 + qsizetype(row) * stride, size_t(width));
-    return readPacked(reinterpret_cast<const uchar *>(packed.constData()), width, height);
+    return readPacked(reinterpret_cast<const uchar*>(packed.constData()), width, height);
 }
 
-ZbarBackend::Reads ZbarBackend::readPacked(const uchar *y800, int width, int height)
+ZbarBackend::Reads ZbarBackend::readPacked(const uchar* y800, int width, int height)
 {
     // Wraps the buffer without copying; zbar only reads it, and it outlives the scan.
     zbar::Image image(unsigned(width), unsigned(height), "Y800", y800, static_cast<unsigned long>(width) * height);
     // The count scan() returns leaves out what the cache holds back, so look at the set itself.
     if (m_scanner->scanner.scan(image) < 0)
         return {};
-    const zbar::zbar_symbol_set_t *results = zbar::zbar_image_get_symbols(image);
+    const zbar::zbar_symbol_set_t* results = zbar::zbar_image_get_symbols(image);
     if (!results)
         return {};
 
     // The filtered iterator leaves out what the cache has not confirmed yet or already reported;
     // the unfiltered one walks every read.
-    QSet<const zbar::zbar_symbol_t *> reported;
-    for (const zbar::zbar_symbol_t *symbol = zbar::zbar_symbol_set_first_symbol(results); symbol;
+    QSet<const zbar::zbar_symbol_t*> reported;
+    for (const zbar::zbar_symbol_t* symbol = zbar::zbar_symbol_set_first_symbol(results); symbol;
          symbol = zbar::zbar_symbol_next(symbol))
         reported.insert(symbol);
 
     Reads reads;
-    for (const zbar::zbar_symbol_t *symbol = zbar::zbar_symbol_set_first_unfiltered(results); symbol;
+    for (const zbar::zbar_symbol_t* symbol = zbar::zbar_symbol_set_first_unfiltered(results); symbol;
          symbol = zbar::zbar_symbol_next(symbol)) {
-        const char *data = zbar::zbar_symbol_get_data(symbol);
+        const char* data = zbar::zbar_symbol_get_data(symbol);
         const auto length = qsizetype(zbar::zbar_symbol_get_data_length(symbol));
         reads.found.symbols.append({QString::fromUtf8(zbar::zbar_get_symbol_name(zbar::zbar_symbol_get_type(symbol))),
                                     QString::fromUtf8(data, length)});

@@ -7,13 +7,13 @@
 namespace {
 
 // zbar's name for the symbology, so callers tell symbols apart the same way whatever the backend.
-const QString &qrTypeName()
+const QString& qrTypeName()
 {
     static const QString name = QStringLiteral("QR-Code");
     return name;
 }
 
-const ZXing::DecodeHints &qrHints()
+const ZXing::DecodeHints& qrHints()
 {
     // Rotation and downscaled passes stay on (the library's defaults): they are what finds turned
     // and large codes in a camera picture.
@@ -21,7 +21,7 @@ const ZXing::DecodeHints &qrHints()
     return hints;
 }
 
-} // namespace
+}   // namespace
 
 ZxingBackend::ZxingBackend(bool videoCache)
     : m_videoCache(videoCache)
@@ -29,7 +29,7 @@ ZxingBackend::ZxingBackend(bool videoCache)
     m_clock.start();
 }
 
-DecoderBackend::Found ZxingBackend::scan(const uchar *y800, int width, int height, int stride)
+DecoderBackend::Found ZxingBackend::scan(const uchar* y800, int width, int height, int stride)
 {
     // ZXing reads rows `stride` apart itself, so padded frames need no packing.
     const ZXing::ImageView view(y800, width, height, ZXing::ImageFormat::Lum, stride);
@@ -37,16 +37,16 @@ DecoderBackend::Found ZxingBackend::scan(const uchar *y800, int width, int heigh
     const qint64 now = m_clock.elapsed();
 
     Found found;
-    for (const ZXing::Result &result : results) {
+    for (const ZXing::Result& result : results) {
         if (!result.isValid())
             continue;
-        const std::string &text = result.text();
+        const std::string& text = result.text();
         const DecodedSymbol symbol{qrTypeName(), QString::fromUtf8(text.data(), qsizetype(text.size()))};
         if (m_videoCache && !m_cache.admit(symbol, now))
             continue;
-        const ZXing::Position &corners = result.position();
+        const ZXing::Position& corners = result.position();
         QPolygon outline;
-        for (const ZXing::PointI &corner : corners)
+        for (const ZXing::PointI& corner : corners)
             outline.append(QPoint(corner.x, corner.y));
         found.symbols.append(symbol);
         found.outlines.append(outline);

@@ -8,12 +8,11 @@
 // ZXing-cpp, QR codes only: several times faster than zbar on noisy camera frames, and it reads
 // small, faint or turned codes that zbar misses. In video use its reads go through a SymbolCache,
 // so it reports exactly when zbar's cache would.
-class ZxingBackend : public DecoderBackend
-{
+class ZxingBackend : public DecoderBackend {
 public:
     explicit ZxingBackend(bool videoCache);
 
-    Found scan(const uchar *y800, int width, int height, int stride) override;
+    Found scan(const uchar* y800, int width, int height, int stride) override;
     void resetCache() override { m_cache.clear(); }
 
 private:

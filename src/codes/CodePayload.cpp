@@ -1,6 +1,6 @@
 #include "CodePayload.h"
 
-CodePayload CodePayload::classify(const QString &text)
+CodePayload CodePayload::classify(const QString& text)
 {
     if (text.isEmpty())
         return {Kind::Invalid, QString()};
@@ -43,7 +43,7 @@ QString CodePayload::kindName(Kind kind)
     return QString();
 }
 
-bool CodePayload::isPartnerOrder(const QString &company, const QString &orderNumber)
+bool CodePayload::isPartnerOrder(const QString& company, const QString& orderNumber)
 {
     return company == kPartnerQiaoli || company == kPartnerPrvmz || company == kPartnerWkdl
         || orderNumber.startsWith(kPartnerOrderPrefix);

@@ -5,8 +5,7 @@
 
 // What a deciphered customer code is, told by fixed prefixes, a fixed suffix and lengths.
 // Shared by the scan screen, the code entry screen and korvane-code so the rules live once.
-class CodePayload
-{
+class CodePayload {
 public:
     enum class Kind { Account1011, Account1012, DirectOrder, Coupon, Customer, PlatformOrder, Invalid };
 
@@ -31,7 +30,7 @@ public:
 
     // Tests in a fixed order, first match wins: account 1011, account 1012, direct order,
     // coupon (at least 31 characters ending in the suffix), customer, platform order.
-    static CodePayload classify(const QString &text);
+    static CodePayload classify(const QString& text);
 
     // `account-1011`, `account-1012`, `direct-order`, `coupon`, `customer`, `platform-order`;
     // empty for Invalid.
@@ -40,5 +39,5 @@ public:
 
     // Whether a checked platform order belongs to a partner channel and goes to the partner
     // services screen instead of the plain consume confirmation.
-    static bool isPartnerOrder(const QString &company, const QString &orderNumber);
+    static bool isPartnerOrder(const QString& company, const QString& orderNumber);
 };

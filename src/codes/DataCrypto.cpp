@@ -20,7 +20,7 @@ constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwx
 constexpr std::array<signed char, 256> makeDecodeTable()
 {
     std::array<signed char, 256> table{};
-    for (auto &entry : table)
+    for (auto& entry : table)
         entry = -1;
     for (int i = 0; i < 64; ++i)
         table[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
@@ -33,7 +33,7 @@ constexpr int kBlockSize = 16;
 constexpr int kKeyBufferSize = kBlockSize + 1;
 constexpr int kInputBytesPerLine = 48;
 
-std::optional<QByteArray> aes128(const QByteArray &input, const QString &key, bool encrypt)
+std::optional<QByteArray> aes128(const QByteArray& input, const QString& key, bool encrypt)
 {
     const QByteArray keyBytes = key.toUtf8();
     if (keyBytes.size() > kBlockSize || input.size() > std::numeric_limits<int>::max() - kBlockSize)
@@ -51,10 +51,10 @@ std::optional<QByteArray> aes128(const QByteArray &input, const QString &key, bo
 
     // One output area of input + one block, filled in a single pass.
     QByteArray output(input.size() + kBlockSize, Qt::Uninitialized);
-    auto *out = reinterpret_cast<unsigned char *>(output.data());
+    auto* out = reinterpret_cast<unsigned char*>(output.data());
     int written = 0;
     int finalWritten = 0;
-    if (EVP_CipherUpdate(ctx.get(), out, &written, reinterpret_cast<const unsigned char *>(input.constData()),
+    if (EVP_CipherUpdate(ctx.get(), out, &written, reinterpret_cast<const unsigned char*>(input.constData()),
                          static_cast<int>(input.size()))
             != 1
         || EVP_CipherFinal_ex(ctx.get(), out + written, &finalWritten) != 1) {
@@ -64,9 +64,9 @@ std::optional<QByteArray> aes128(const QByteArray &input, const QString &key, bo
     return output;
 }
 
-} // namespace
+}   // namespace
 
-QByteArray DataCrypto::dataFromBase64String(const QString &text)
+QByteArray DataCrypto::dataFromBase64String(const QString& text)
 {
     const qsizetype n = text.size();
     QByteArray output;
@@ -96,7 +96,7 @@ QByteArray DataCrypto::dataFromBase64String(const QString &text)
     return output;
 }
 
-QString DataCrypto::base64EncodedString(const QByteArray &data)
+QString DataCrypto::base64EncodedString(const QByteArray& data)
 {
     const qsizetype n = data.size();
     if (n == 0)
@@ -105,7 +105,7 @@ QString DataCrypto::base64EncodedString(const QByteArray &data)
     QByteArray output;
     output.reserve(((n + 2) / 3) * 4 + (lines - 1) * 2 + 1);
 
-    const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.constData());
     for (qsizetype i = 0; i < n; i += 3) {
         if (i > 0 && i % kInputBytesPerLine == 0)
             output.append("\r\n");
@@ -121,12 +121,12 @@ QString DataCrypto::base64EncodedString(const QByteArray &data)
     return QString::fromLatin1(output);
 }
 
-std::optional<QByteArray> DataCrypto::AES128EncryptWithKey(const QByteArray &plain, const QString &key)
+std::optional<QByteArray> DataCrypto::AES128EncryptWithKey(const QByteArray& plain, const QString& key)
 {
     return aes128(plain, key, true);
 }
 
-std::optional<QByteArray> DataCrypto::AES128DecryptWithKey(const QByteArray &cipher, const QString &key)
+std::optional<QByteArray> DataCrypto::AES128DecryptWithKey(const QByteArray& cipher, const QString& key)
 {
     return aes128(cipher, key, false);
 }
@@ -136,7 +136,7 @@ QString DataCrypto::codePayloadKey()
     return Md5::hexDigest(QString::fromLatin1(kSigningSalt)).mid(8, 16);
 }
 
-std::optional<QString> DataCrypto::decipherCode(const QString &qrText)
+std::optional<QString> DataCrypto::decipherCode(const QString& qrText)
 {
     const std::optional<QByteArray> plain = AES128DecryptWithKey(dataFromBase64String(qrText), codePayloadKey());
     if (!plain || plain->isEmpty())
@@ -148,7 +148,7 @@ std::optional<QString> DataCrypto::decipherCode(const QString &qrText)
     return text;
 }
 
-QString DataCrypto::encipherCode(const QString &payload)
+QString DataCrypto::encipherCode(const QString& payload)
 {
     const std::optional<QByteArray> cipher = AES128EncryptWithKey(payload.toUtf8(), codePayloadKey());
     return cipher ? base64EncodedString(*cipher) : QString();

@@ -4,12 +4,12 @@
 
 #include <memory>
 
-QString Md5::hexDigest(const QString &text)
+QString Md5::hexDigest(const QString& text)
 {
     return hexDigest(text.toUtf8());
 }
 
-QString Md5::hexDigest(const QByteArray &utf8)
+QString Md5::hexDigest(const QByteArray& utf8)
 {
     const qsizetype zero = utf8.indexOf('\0');
     const qsizetype length = zero < 0 ? utf8.size() : zero;
@@ -23,5 +23,5 @@ QString Md5::hexDigest(const QByteArray &utf8)
         // Only an allocation failure gets here; an empty digest can never match a server's.
         return QString();
     }
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(digest), digestLength).toHex());
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(digest), digestLength).toHex());
 }

@@ -6,8 +6,7 @@
 
 // The base of every screen: the blue navigation bar with a centred title label, a back button on
 // request, and the light grey background.
-class BasicViewController : public uikit::ViewController
-{
+class BasicViewController : public uikit::ViewController {
     Q_OBJECT
 public:
     static constexpr int kBackButtonTag = 999;

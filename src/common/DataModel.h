@@ -4,8 +4,7 @@
 #include <QString>
 
 // The signed-in merchant, in memory for the life of the process.
-class DataModel : public QObject
-{
+class DataModel : public QObject {
     Q_OBJECT
 public:
     // The one instance; created on first call, exactly once even when first called from several threads.

@@ -8,7 +8,7 @@ namespace {
 QString g_hotline;
 constexpr char kDefaultHotline[] = "400-000-0000";
 constexpr char kRelativePath[] = "Korvane/korvane-merchant.conf";
-} // namespace
+}   // namespace
 
 QString DeploymentConfig::hotline()
 {

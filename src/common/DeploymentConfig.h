@@ -9,8 +9,7 @@
 // The system-wide file is Korvane/korvane-merchant.conf in the first folder of
 // $XDG_CONFIG_DIRS (default /etc/xdg) that has one, in INI form with the keys `server` and
 // `hotline`. Main thread only.
-class DeploymentConfig
-{
+class DeploymentConfig {
 public:
     // The --hotline option, else KORVANE_HOTLINE, else the file's `hotline`, else the default line.
     static QString hotline();

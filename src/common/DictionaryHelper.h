@@ -4,8 +4,7 @@
 #include <QString>
 
 // Reads a reply value as text whatever its JSON type.
-class DictionaryHelper
-{
+class DictionaryHelper {
 public:
     // Strings unchanged; numbers in decimal (integers without a point, true/false as 1/0);
     // absent, null, arrays and objects give "".

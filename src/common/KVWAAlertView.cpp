@@ -28,8 +28,7 @@ constexpr int kSingleButtonWidth = 160;
 
 // The dark layer over the screen while the box is up; it takes the touches meant for the screen
 // below and does nothing with them.
-class Backdrop : public QWidget
-{
+class Backdrop : public QWidget {
 public:
     explicit Backdrop(QWidget* parent)
         : QWidget(parent)
@@ -50,8 +49,7 @@ protected:
 };
 
 // Widgets cannot be turned, so while the box moves this layer paints a picture of it, turned.
-class Stage : public QWidget
-{
+class Stage : public QWidget {
 public:
     explicit Stage(QWidget* parent)
         : QWidget(parent)
@@ -105,7 +103,7 @@ QPushButton* makeButton(QWidget* parent, const QString& title, const QString& ba
     return button;
 }
 
-} // namespace
+}   // namespace
 
 KVWAAlertView::KVWAAlertView(const QString& title, const QString& contentText, const QString& contentText2,
                              const QString& contentText3, const QString& leftButtonTitle,
@@ -125,8 +123,7 @@ KVWAAlertView::~KVWAAlertView()
 }
 
 void KVWAAlertView::build(const QString& title, const QString& contentText, const QString& contentText2,
-                          const QString& contentText3, const QString& leftButtonTitle,
-                          const QString& rightButtonTitle)
+                          const QString& contentText3, const QString& leftButtonTitle, const QString& rightButtonTitle)
 {
     m_alertTitleLabel = makeLabel(this, title, Qt::black, Qt::AlignCenter);
     QFont titleFont = m_alertTitleLabel->font();

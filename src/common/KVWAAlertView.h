@@ -22,16 +22,15 @@ class QVariantAnimation;
 // Keyboard, from show() until a button is pressed, while it is the top-most overlay (ModalKeys):
 // Enter/Return press the right button, drawn as the default one; Escape presses the left one, or
 // the right one when it stands alone. Being open, it keeps Escape from taking the screen back.
-class KVWAAlertView : public QWidget
-{
+class KVWAAlertView : public QWidget {
     Q_OBJECT
 public:
     using Block = std::function<void()>;
 
     static constexpr int kMovementMs = 350;
     static constexpr double kDropTilt = -0.15915494309189535;   // -1/(2 pi) radians, about -9 degrees
-    static constexpr double kLeaveTilt = 0.2122;                 // radians; to the left for the left button
-    static constexpr int kStartAbove = 140;                      // points above the top edge
+    static constexpr double kLeaveTilt = 0.2122;                // radians; to the left for the left button
+    static constexpr int kStartAbove = 140;                     // points above the top edge
     static int alertWidth() { return 245; }
     static int alertHeight() { return 110; }
 
@@ -61,7 +60,7 @@ public:
     QLabel* alertContentLabel() const { return m_alertContentLabel; }
     QLabel* alertMiddleLabel() const { return m_alertMiddleLabel; }
     QLabel* alertRightLabel() const { return m_alertRightLabel; }
-    QPushButton* leftBtn() const { return m_leftBtn; }     // null in the one-button form
+    QPushButton* leftBtn() const { return m_leftBtn; }   // null in the one-button form
     QPushButton* rightBtn() const { return m_rightBtn; }
     // The dimming backdrop; null unless the box is on screen.
     QWidget* backImageView() const { return m_backImageView.data(); }
@@ -93,8 +92,8 @@ private:
     void press(bool left);
     void pressKey(int key);
     QPointF restingCentre() const;
-    void moveBox(QPointF fromCentre, QPointF toCentre, double fromAngle, double toAngle,
-                 int curve, std::function<void()> done);
+    void moveBox(QPointF fromCentre, QPointF toCentre, double fromAngle, double toAngle, int curve,
+                 std::function<void()> done);
     void placeAt(QPointF centre, double angle);
 
     Block m_leftBlock;
@@ -109,7 +108,7 @@ private:
     QPushButton* m_leftBtn = nullptr;
     QPushButton* m_rightBtn = nullptr;
     QPointer<QWidget> m_backImageView;
-    QPointer<QWidget> m_stage;     // draws the box turned while it moves
+    QPointer<QWidget> m_stage;   // draws the box turned while it moves
     QPointer<QVariantAnimation> m_movement;
     QPixmap m_snapshot;
     QPointF m_centre;

@@ -19,7 +19,7 @@ QPointer<uikit::ProgressOverlay>& reminderSlot()
 
 bool g_textNoticeShown = false;
 
-} // namespace
+}   // namespace
 
 uikit::AlertView* KVWAReminderClass::showAlertViewWithTitle(const QString& title, const QString& message,
                                                             QObject* delegate, bool hasCancelButton)
@@ -34,8 +34,8 @@ uikit::AlertView* KVWAReminderClass::showAlertViewWithTitle(const QString& title
     return alert;
 }
 
-uikit::AlertView* KVWAReminderClass::showAlertWithMessage(const QString& message, const QStringList& buttons,
-                                                          int tag, QObject* delegate)
+uikit::AlertView* KVWAReminderClass::showAlertWithMessage(const QString& message, const QStringList& buttons, int tag,
+                                                          QObject* delegate)
 {
     auto* alert = new uikit::AlertView(QString(), message, delegate, buttons);
     alert->setTag(tag);

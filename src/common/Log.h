@@ -17,8 +17,8 @@ void korvaneLog(const char* file, int line, const QString& message);
 QByteArray korvaneLogText(const QString& message);
 
 // The message is only built when the category is on.
-#define KVLog(message)                                                                             \
-    do {                                                                                           \
-        if (korvaneLogCategory().isInfoEnabled())                                                  \
-            ::korvaneLog(__FILE__, __LINE__, (message));                                           \
+#define KVLog(message)                                                                                                 \
+    do {                                                                                                               \
+        if (korvaneLogCategory().isInfoEnabled())                                                                      \
+            ::korvaneLog(__FILE__, __LINE__, (message));                                                               \
     } while (false)

@@ -2,7 +2,7 @@
 
 namespace {
 quint64 g_serial = 0;
-} // namespace
+}   // namespace
 
 quint64 OrderChanges::serial()
 {

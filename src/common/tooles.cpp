@@ -41,7 +41,7 @@ QString formatWith(UDate when, icu::TimeZone* zone, const icu::Locale& locale)
     return QString::fromStdString(utf8);
 }
 
-} // namespace
+}   // namespace
 
 QString tooles::MD5(const QString& text)
 {

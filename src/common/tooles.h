@@ -4,11 +4,12 @@
 #include <QDateTime>
 #include <QString>
 
-namespace uikit { class ProgressOverlay; }
+namespace uikit {
+class ProgressOverlay;
+}
 
 // Signing helpers and the plain notices every screen uses.
-class tooles
-{
+class tooles {
 public:
     // 32 lower-case hex digits of the text's UTF-8 bytes.
     static QString MD5(const QString& text);

@@ -22,16 +22,16 @@ QString quoted(QString field)
     return field;
 }
 
-} // namespace
+}   // namespace
 
 QStringList JournalCsv::header()
 {
     // Words first for the shop; the values as sent and stored follow at the end for support.
-    return {QStringLiteral("时间"),     QStringLiteral("商户"),     QStringLiteral("来源"),
-            QStringLiteral("类型"),     QStringLiteral("号码"),     QStringLiteral("服务"),
-            QStringLiteral("结果"),     QStringLiteral("返回单号"), QStringLiteral("说明"),
-            QStringLiteral("核对结果"), QStringLiteral("核对时间"), QStringLiteral("接口"),
-            QStringLiteral("服务代码"), QStringLiteral("来源代码"), QStringLiteral("类型代码"),
+    return {QStringLiteral("时间"),      QStringLiteral("商户"),     QStringLiteral("来源"),
+            QStringLiteral("类型"),      QStringLiteral("号码"),     QStringLiteral("服务"),
+            QStringLiteral("结果"),      QStringLiteral("返回单号"), QStringLiteral("说明"),
+            QStringLiteral("核对结果"),  QStringLiteral("核对时间"), QStringLiteral("接口"),
+            QStringLiteral("服务代码"),  QStringLiteral("来源代码"), QStringLiteral("类型代码"),
             QStringLiteral("平台记录号")};
 }
 

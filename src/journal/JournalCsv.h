@@ -8,8 +8,7 @@
 
 // Journal entries as CSV for spreadsheets: UTF-8 with a byte-order mark (so the Chinese reads
 // right), one header line, fields quoted as RFC 4180 says, CRLF line ends.
-class JournalCsv
-{
+class JournalCsv {
 public:
     static QStringList header();
     static QStringList fields(const JournalEntry& entry);

@@ -38,11 +38,16 @@ bool JournalEntry::canCheckOrder() const
 QString JournalEntry::outcomeKey(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Pending: return QStringLiteral("pending");
-    case Outcome::Success: return QStringLiteral("success");
-    case Outcome::Refused: return QStringLiteral("refused");
-    case Outcome::Failed: return QStringLiteral("failed");
-    case Outcome::Unknown: return QStringLiteral("unknown");
+    case Outcome::Pending:
+        return QStringLiteral("pending");
+    case Outcome::Success:
+        return QStringLiteral("success");
+    case Outcome::Refused:
+        return QStringLiteral("refused");
+    case Outcome::Failed:
+        return QStringLiteral("failed");
+    case Outcome::Unknown:
+        return QStringLiteral("unknown");
     }
     return QStringLiteral("unknown");
 }
@@ -58,11 +63,16 @@ JournalEntry::Outcome JournalEntry::outcomeFromKey(const QString& key)
 QString JournalEntry::outcomeText(Outcome outcome)
 {
     switch (outcome) {
-    case Outcome::Pending: return QStringLiteral("等待答复");
-    case Outcome::Success: return QStringLiteral("成功");
-    case Outcome::Refused: return QStringLiteral("拒绝");
-    case Outcome::Failed: return QStringLiteral("失败");
-    case Outcome::Unknown: return QStringLiteral("结果未知");
+    case Outcome::Pending:
+        return QStringLiteral("等待答复");
+    case Outcome::Success:
+        return QStringLiteral("成功");
+    case Outcome::Refused:
+        return QStringLiteral("拒绝");
+    case Outcome::Failed:
+        return QStringLiteral("失败");
+    case Outcome::Unknown:
+        return QStringLiteral("结果未知");
     }
     return QStringLiteral("结果未知");
 }
@@ -76,13 +86,18 @@ QString JournalEntry::serviceText() const
 {
     // The platform's service codes the shop sells; the sauna and ozone codes serve both sizes.
     static const QHash<QString, QString> names{
-        {QStringLiteral("81"), QStringLiteral("洗车(小车)")},       {QStringLiteral("3000"), QStringLiteral("洗车(大车)")},
-        {QStringLiteral("82"), QStringLiteral("普通打蜡(小车)")},   {QStringLiteral("3020"), QStringLiteral("普通打蜡(大车)")},
-        {QStringLiteral("3023"), QStringLiteral("机器抛光(小车)")}, {QStringLiteral("3024"), QStringLiteral("机器抛光(大车)")},
-        {QStringLiteral("3021"), QStringLiteral("汽车桑拿")},       {QStringLiteral("4102"), QStringLiteral("臭氧杀菌")},
+        {QStringLiteral("81"), QStringLiteral("洗车(小车)")},
+        {QStringLiteral("3000"), QStringLiteral("洗车(大车)")},
+        {QStringLiteral("82"), QStringLiteral("普通打蜡(小车)")},
+        {QStringLiteral("3020"), QStringLiteral("普通打蜡(大车)")},
+        {QStringLiteral("3023"), QStringLiteral("机器抛光(小车)")},
+        {QStringLiteral("3024"), QStringLiteral("机器抛光(大车)")},
+        {QStringLiteral("3021"), QStringLiteral("汽车桑拿")},
+        {QStringLiteral("4102"), QStringLiteral("臭氧杀菌")},
     };
     if (origin.codeKind == QLatin1String("customer"))
-        return serviceCode.isEmpty() ? QStringLiteral("平台服务") : QStringLiteral("平台服务(活动 %1)").arg(serviceCode);
+        return serviceCode.isEmpty() ? QStringLiteral("平台服务")
+                                     : QStringLiteral("平台服务(活动 %1)").arg(serviceCode);
     const QString name = names.value(serviceCode);
     if (!name.isEmpty())
         return name;

@@ -5,8 +5,7 @@
 
 // How a code reached the client and what kind it is; set by the screen that read it and carried
 // to the screen that consumes it.
-struct JournalOrigin
-{
+struct JournalOrigin {
     // Keys as stored: "camera", "scanner", "image", "typed"; empty when not known.
     QString via;
     // "account-1011", "account-1012", "direct-order", "coupon", "customer", "platform-order",
@@ -19,21 +18,20 @@ struct JournalOrigin
 };
 
 // One consume attempt as the journal keeps it. Never holds a password, a digest or a whole form.
-struct JournalEntry
-{
+struct JournalEntry {
     enum class Outcome { Pending, Success, Refused, Failed, Unknown };
 
     qint64 id = 0;
-    QDateTime at;             // when the consume was sent
+    QDateTime at;   // when the consume was sent
     QString shopId;
     JournalOrigin origin;
-    QString number;           // the order or account number sent
-    QString service;          // the service word sent ("useOrder", "nc!useOrder", "scanQRCode")
-    QString serviceCode;      // the chosen service's code, empty where none is sent
+    QString number;        // the order or account number sent
+    QString service;       // the service word sent ("useOrder", "nc!useOrder", "scanQRCode")
+    QString serviceCode;   // the chosen service's code, empty where none is sent
     Outcome outcome = Outcome::Pending;
-    QString resultId;         // success: the order number the platform returned (its record id when none)
-    QString detail;           // success: the platform's record id; refused: the platform's reason;
-                              // failed or unknown: the transport's message
+    QString resultId;   // success: the order number the platform returned (its record id when none)
+    QString detail;     // success: the platform's record id; refused: the platform's reason;
+                        // failed or unknown: the transport's message
     QDateTime answeredAt;
 
     // The newest check of an unknown outcome against the order's status; checkedAt invalid when

@@ -3,17 +3,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
-#include <QScopeGuard>
 #include <QUuid>
 #include <QVariant>
 
+#include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -42,7 +42,7 @@ QDateTime fromMs(const QVariant& ms)
     return ms.isNull() ? QDateTime() : QDateTime::fromMSecsSinceEpoch(ms.toLongLong());
 }
 
-} // namespace
+}   // namespace
 
 RedemptionJournal& RedemptionJournal::shared()
 {
@@ -120,8 +120,10 @@ bool RedemptionJournal::open(const QString& path)
     for (const char* suffix : {"", "-wal", "-shm"}) {
         const QString file = m_path + QLatin1String(suffix);
         if (QFileInfo::exists(file))
-            QFile::setPermissions(file, QFile::permissions(file) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner
-                                                                    | QFileDevice::ReadUser | QFileDevice::WriteUser));
+            QFile::setPermissions(file,
+                                  QFile::permissions(file)
+                                      & (QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser
+                                         | QFileDevice::WriteUser));
     }
     m_retryable = true;
     if (!prepareForWriting())
@@ -244,7 +246,7 @@ void RedemptionJournal::setWriteProblem(const QString& problem)
 
 void RedemptionJournal::rememberFile()
 {
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
         m_device = quint64(st.st_dev);
         m_inode = quint64(st.st_ino);
@@ -255,7 +257,7 @@ void RedemptionJournal::followFile()
 {
     if (!m_open || m_readOnly)
         return;
-    struct stat st {};
+    struct stat st { };
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0 && quint64(st.st_dev) == m_device
         && quint64(st.st_ino) == m_inode)
         return;
@@ -298,8 +300,9 @@ void RedemptionJournal::reopenAtPath()
     QSqlQuery q(db);
     db.transaction();
     for (const QVariantList& row : rows) {
-        q.prepare(QStringLiteral("INSERT INTO entries (at_ms, day, shop, via, kind, number, service, service_code,"
-                                 " outcome, result_id, detail, answered_ms, run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+        q.prepare(QStringLiteral(
+            "INSERT INTO entries (at_ms, day, shop, via, kind, number, service, service_code,"
+            " outcome, result_id, detail, answered_ms, run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
         for (int i = 1; i < row.size(); ++i)
             q.addBindValue(row.at(i));
         if (!q.exec())
@@ -450,7 +453,8 @@ void RedemptionJournal::markInterrupted()
         if (!runIsAlive(q.value(0).toString()))
             ended << q.value(0).toString();
     for (const QString& run : ended) {
-        q.prepare(QStringLiteral("UPDATE entries SET outcome = 'unknown', detail = ? WHERE outcome = 'pending' AND run = ?"));
+        q.prepare(
+            QStringLiteral("UPDATE entries SET outcome = 'unknown', detail = ? WHERE outcome = 'pending' AND run = ?"));
         q.addBindValue(QStringLiteral("程序在收到答复前结束"));
         q.addBindValue(run);
         if (q.exec())
@@ -488,10 +492,9 @@ qint64 RedemptionJournal::begin(const JournalEntry& entry)
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.prepare(QStringLiteral("INSERT INTO entries (at_ms, day, shop, via, kind, number, service, service_code,"
                              " outcome, run) VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'pending', ?)"));
-    for (const QVariant& value :
-         QVariantList{at.toMSecsSinceEpoch(), dayOf(at), text(entry.shopId), text(entry.origin.via),
-                      text(entry.origin.codeKind), text(entry.number), text(entry.service), text(entry.serviceCode),
-                      m_runId})
+    for (const QVariant& value : QVariantList{at.toMSecsSinceEpoch(), dayOf(at), text(entry.shopId),
+                                              text(entry.origin.via), text(entry.origin.codeKind), text(entry.number),
+                                              text(entry.service), text(entry.serviceCode), m_runId})
         q.addBindValue(value);
     if (!q.exec()) {
         setWriteProblem(QStringLiteral("无法写入 %1：%2").arg(m_path, q.lastError().text()));
@@ -512,7 +515,8 @@ void RedemptionJournal::finish(qint64 id, JournalEntry::Outcome outcome, const Q
     id = mapped(id);
     const bool success = outcome == JournalEntry::Outcome::Success;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
-    q.prepare(QStringLiteral("UPDATE entries SET outcome = ?, result_id = ?, detail = ?, answered_ms = ? WHERE id = ?"));
+    q.prepare(
+        QStringLiteral("UPDATE entries SET outcome = ?, result_id = ?, detail = ?, answered_ms = ? WHERE id = ?"));
     q.addBindValue(JournalEntry::outcomeKey(outcome));
     q.addBindValue(text(success ? resultIdOrDetail : QString()));
     q.addBindValue(text(success ? record : resultIdOrDetail));
@@ -545,13 +549,13 @@ QList<JournalEntry> RedemptionJournal::select(const QString& where, const QVaria
         return entries;
     QSqlQuery q(QSqlDatabase::database(m_connection, false));
     q.setForwardOnly(true);
-    q.prepare(QStringLiteral(
-                  "SELECT e.id, e.at_ms, e.shop, e.via, e.kind, e.number, e.service, e.service_code, e.outcome,"
-                  " e.result_id, e.detail, e.answered_ms, c.consumed, c.at_ms"
-                  " FROM entries e LEFT JOIN checks c ON c.id ="
-                  " (SELECT max(id) FROM checks WHERE entry_id = e.id)"
-                  " WHERE %1 ORDER BY e.id DESC")
-                  .arg(where));
+    q.prepare(
+        QStringLiteral("SELECT e.id, e.at_ms, e.shop, e.via, e.kind, e.number, e.service, e.service_code, e.outcome,"
+                       " e.result_id, e.detail, e.answered_ms, c.consumed, c.at_ms"
+                       " FROM entries e LEFT JOIN checks c ON c.id ="
+                       " (SELECT max(id) FROM checks WHERE entry_id = e.id)"
+                       " WHERE %1 ORDER BY e.id DESC")
+            .arg(where));
     for (const QVariant& value : values)
         q.addBindValue(value);
     if (!q.exec())

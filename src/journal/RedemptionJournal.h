@@ -19,8 +19,7 @@
 // Several clients may share one file: each run holds a lock of its own (a file lock in the
 // "<journal>.runs" folder, which the system drops when the process ends, however it ends), and
 // only the unanswered entries of runs whose lock is free become 结果未知.
-class RedemptionJournal : public QObject
-{
+class RedemptionJournal : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSchemaVersion = 2;
@@ -109,6 +108,6 @@ private:
     quint64 m_device = 0;
     quint64 m_inode = 0;
     bool m_saidReopened = false;
-    bool m_retryable = false;   // open() failed on something that may pass later
+    bool m_retryable = false;        // open() failed on something that may pass later
     QHash<qint64, qint64> m_moved;   // ids of this run's entries in a file opened again
 };

@@ -28,8 +28,7 @@ constexpr int kRemarksHeight = 50;   // about three lines; what does not fit is 
 constexpr int kButtonHeight = 44;
 
 // A white card with rounded corners behind a group of rows.
-class CardView : public QWidget
-{
+class CardView : public QWidget {
 public:
     using QWidget::QWidget;
 
@@ -55,7 +54,7 @@ QString describeDecision(const QString& op)
     return op == QLatin1String("1") ? QStringLiteral("预约已确认") : QStringLiteral("预约已拒绝");
 }
 
-} // namespace
+}   // namespace
 
 OrderDetailsViewController::OrderDetailsViewController(QObject* parent)
     : BasicViewController(parent)
@@ -80,9 +79,11 @@ void OrderDetailsViewController::viewDidLoad()
         const auto makeButton = [this](const QString& title, int tag, const QString& colour) {
             auto* button = new uikit::Button(title);
             button->setTag(tag);
-            button->setStyleSheet(QStringLiteral(
-                "QPushButton { border: none; border-radius: 5px; color: white; font-size: 16px; background: %1; }"
-                "QPushButton:pressed { background: %2; }").arg(colour, QColor(colour).darker(120).name()));
+            button->setStyleSheet(
+                QStringLiteral(
+                    "QPushButton { border: none; border-radius: 5px; color: white; font-size: 16px; background: %1; }"
+                    "QPushButton:pressed { background: %2; }")
+                    .arg(colour, QColor(colour).darker(120).name()));
             connect(button, &QPushButton::clicked, this, [this, button] { BtnAction(button); });
             scrollView->addSubview(button, QRectF());
             return button;
@@ -204,9 +205,8 @@ void OrderDetailsViewController::httpForOrderDetail()
             const QJsonObject reply = responseObject.toObject();
             if (!DictionaryHelper::isSuccess(reply))
                 return;
-            const auto text = [&reply](const char* key) {
-                return DictionaryHelper::stringForKey(reply, QString::fromLatin1(key));
-            };
+            const auto text
+                = [&reply](const char* key) { return DictionaryHelper::stringForKey(reply, QString::fromLatin1(key)); };
             self->OrderStatus->setText(::OrderStatus::textFor(reply.value(QStringLiteral("status"))));
             self->ServiceItems->setText(text("activityName"));
             self->ServiceProviders->setText(text("relaMerchant"));
@@ -224,8 +224,8 @@ void OrderDetailsViewController::BtnAction(QObject* sender)
 {
     const int tag = uikit::Button::tagOf(sender);
     if (tag == ConfirmBtnTag) {
-        KVWAReminderClass::showAlertWithMessage(QStringLiteral("确认预约?"), {QStringLiteral("取消"), QStringLiteral("确定")},
-                                                ConfirmAlertTag, this);
+        KVWAReminderClass::showAlertWithMessage(
+            QStringLiteral("确认预约?"), {QStringLiteral("取消"), QStringLiteral("确定")}, ConfirmAlertTag, this);
     } else if (tag == RefuseBtnTag) {
         auto* alert = new uikit::AlertView(QStringLiteral("请输入拒绝理由"), QString(), this,
                                            {QStringLiteral("取消"), QStringLiteral("确定")});
@@ -287,7 +287,8 @@ void OrderDetailsViewController::sendDecision(const QString& remark, const QStri
                 tooles::MsgBox(describeDecision(op));
                 return;
             }
-            KVWAReminderClass::showAlertWithMessage(describeDecision(op), {QStringLiteral("确定")}, DecidedAlertTag, self);
+            KVWAReminderClass::showAlertWithMessage(describeDecision(op), {QStringLiteral("确定")}, DecidedAlertTag,
+                                                    self);
         },
         [](QNetworkReply*, const RequestError&) {});
 }

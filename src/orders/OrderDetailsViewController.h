@@ -7,12 +7,16 @@
 #include <QString>
 
 class QLabel;
-namespace uikit { class Button; class ScrollView; }
+namespace uikit {
+class Button;
+class ScrollView;
+}   // namespace uikit
 
 // One order in full, in three cards. For an order awaiting the shop's confirmation it offers to
 // confirm the appointment or to refuse it with a reason; after a decision it goes back.
-class OrderDetailsViewController : public BasicViewController, public uikit::AlertViewDelegate
-{
+class OrderDetailsViewController
+    : public BasicViewController
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tags {
@@ -56,8 +60,7 @@ public slots:
     void BtnAction(QObject* sender);
 
 private:
-    struct Card
-    {
+    struct Card {
         QWidget* view = nullptr;
         QList<QLabel*> captions;
         QList<QLabel*> values;

@@ -17,18 +17,15 @@
 
 namespace {
 const QString kCancel = QStringLiteral("取消");
-} // namespace
+}   // namespace
 
 const QList<OrderFormViewController::OrderTypeChoice>& OrderFormViewController::orderTypeChoices()
 {
     // "全部订单" and "完成订单" send the same code: the platform lists every order for "5".
     static const QList<OrderTypeChoice> choices{
-        {QStringLiteral("全部订单"), QStringLiteral("5")},
-        {QStringLiteral("待预约确认"), QStringLiteral("2")},
-        {QStringLiteral("待服务"), QStringLiteral("3")},
-        {QStringLiteral("预约拒绝"), QStringLiteral("4")},
-        {QStringLiteral("完成订单"), QStringLiteral("5")},
-        {QStringLiteral("已取消"), QStringLiteral("7")},
+        {QStringLiteral("全部订单"), QStringLiteral("5")}, {QStringLiteral("待预约确认"), QStringLiteral("2")},
+        {QStringLiteral("待服务"), QStringLiteral("3")},   {QStringLiteral("预约拒绝"), QStringLiteral("4")},
+        {QStringLiteral("完成订单"), QStringLiteral("5")}, {QStringLiteral("已取消"), QStringLiteral("7")},
     };
     return choices;
 }
@@ -36,11 +33,8 @@ const QList<OrderFormViewController::OrderTypeChoice>& OrderFormViewController::
 const QList<OrderFormViewController::QueryDateChoice>& OrderFormViewController::queryDateChoices()
 {
     static const QList<QueryDateChoice> choices{
-        {QStringLiteral("全部"), -1},
-        {QStringLiteral("今天"), 0},
-        {QStringLiteral("昨天"), 1},
-        {QStringLiteral("三天内"), 3},
-        {QStringLiteral("一周内"), 7},
+        {QStringLiteral("全部"), -1},  {QStringLiteral("今天"), 0},   {QStringLiteral("昨天"), 1},
+        {QStringLiteral("三天内"), 3}, {QStringLiteral("一周内"), 7},
     };
     return choices;
 }
@@ -154,9 +148,9 @@ uikit::Button* OrderFormViewController::makeFilterButton(const QString& title, i
     // The arrow follows the title.
     button->setLayoutDirection(Qt::RightToLeft);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { border: none; background: transparent; color: rgb(51,51,51); font-size: 15px; }"
-        "QPushButton:pressed { color: rgb(56,144,209); }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; color: rgb(51,51,51); font-size: 15px; }"
+                       "QPushButton:pressed { color: rgb(56,144,209); }"));
     connect(button, &QPushButton::clicked, this, [this, button] { BtnAction(button); });
     return button;
 }

@@ -15,29 +15,29 @@
 #include <functional>
 
 class QLabel;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The first tab: the shop's orders, ten to a page, narrowed by order type and date. Pulling down
 // reloads page 1, pulling up past the end appends the next page, a tap opens the order.
-class OrderFormViewController : public BasicViewController,
-                                public uikit::TableViewDataSource,
-                                public uikit::TableViewDelegate,
-                                public uikit::ActionSheetDelegate
-{
+class OrderFormViewController
+    : public BasicViewController
+    , public uikit::TableViewDataSource
+    , public uikit::TableViewDelegate
+    , public uikit::ActionSheetDelegate {
     Q_OBJECT
 public:
     enum Tags { OrderBtnTag = 10, TimeBtnTag = 11, OrderTypeSheetTag = 20, QueryDateSheetTag = 21 };
     static constexpr int kFilterBarHeight = 40;
 
-    struct OrderTypeChoice
-    {
+    struct OrderTypeChoice {
         QString title;   // also the button's new title
         QString code;    // the orderType sent
     };
-    struct QueryDateChoice
-    {
+    struct QueryDateChoice {
         QString title;
-        int dayCount;    // days back from now; -1 for no date filter
+        int dayCount;   // days back from now; -1 for no date filter
     };
     // The entries of the two sheets, in order; the cancel entry "取消" follows them.
     static const QList<OrderTypeChoice>& orderTypeChoices();
@@ -73,7 +73,8 @@ public:
 
     // List rows.
     int numberOfRowsInSection(uikit::TableView* tableView, int section) override;
-    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
+    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView,
+                                                const uikit::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
 
     void actionSheetClickedButtonAtIndex(uikit::ActionSheet* actionSheet, int buttonIndex) override;

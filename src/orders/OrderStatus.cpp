@@ -6,9 +6,8 @@
 const QStringList& OrderStatus::texts()
 {
     static const QStringList table{
-        QStringLiteral("待服务"),   QStringLiteral("待预约确认"), QStringLiteral("待服务"),
-        QStringLiteral("预约拒绝"), QStringLiteral("完成订单"),   QStringLiteral("已取消"),
-        QStringLiteral("已取消"),
+        QStringLiteral("待服务"),   QStringLiteral("待预约确认"), QStringLiteral("待服务"), QStringLiteral("预约拒绝"),
+        QStringLiteral("完成订单"), QStringLiteral("已取消"),     QStringLiteral("已取消"),
     };
     return table;
 }

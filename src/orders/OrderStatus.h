@@ -5,8 +5,7 @@
 #include <QStringList>
 
 // The platform's order status codes and their texts, shared by the order list and the details.
-class OrderStatus
-{
+class OrderStatus {
 public:
     // The seven texts in code order: code n has text n - 1. Codes 1 and 3 read the same, and so
     // do 6 and 7.

@@ -9,11 +9,11 @@
 const QString OrderTableViewCell::kReuseIdentifier = QStringLiteral("OrderTableViewCell");
 
 namespace {
-constexpr int kSide = 10;        // card margin left and right
-constexpr int kTop = 10;         // gap above each card
-constexpr int kPadding = 12;     // inside the card
-constexpr int kCaptionLine = 20; // "订单号" and the status
-constexpr int kNumberLine = 22;  // the number, across the whole card
+constexpr int kSide = 10;          // card margin left and right
+constexpr int kTop = 10;           // gap above each card
+constexpr int kPadding = 12;       // inside the card
+constexpr int kCaptionLine = 20;   // "订单号" and the status
+constexpr int kNumberLine = 22;    // the number, across the whole card
 constexpr int kHeadHeight = kCaptionLine + kNumberLine;
 constexpr int kLineHeight = 24;
 constexpr int kNumberSize = 14;
@@ -21,7 +21,7 @@ constexpr int kNumberFloor = 9;
 constexpr int kCaptionWidth = 62;
 const char kCaptionStyle[] = "color: rgb(142,142,147); font-size: 13px; background: transparent;";
 const char kValueStyle[] = "color: rgb(51,51,51); font-size: 13px; background: transparent;";
-} // namespace
+}   // namespace
 
 OrderTableViewCell::OrderTableViewCell(QWidget* parent)
     : uikit::TableViewCell(kReuseIdentifier, parent)

@@ -6,8 +6,7 @@ class QLabel;
 
 // One order of the list: a white card with the order number and its status on top, then the
 // customer, the order time and the service. Transparent around the card; no highlight on tap.
-class OrderTableViewCell : public uikit::TableViewCell
-{
+class OrderTableViewCell : public uikit::TableViewCell {
     Q_OBJECT
 public:
     static constexpr qreal kRowHeight = 131;

@@ -51,7 +51,7 @@ void rememberFor(const QString& shopId, const QSet<QString>& told)
     file.sync();
 }
 
-} // namespace
+}   // namespace
 
 void PendingAppointmentWatcher::setDefaultInterval(int seconds)
 {
@@ -175,7 +175,8 @@ void PendingAppointmentWatcher::requestPage(int page, quint64 generation)
                 const QString orderId = DictionaryHelper::stringForKey(order, QStringLiteral("orderId"));
                 // Only what is still waiting counts, whatever else a platform might send.
                 if (orderId.isEmpty()
-                    || OrderStatus::codeOf(order.value(QStringLiteral("orderStatus"))) != OrderStatus::kAwaitingConfirmation
+                    || OrderStatus::codeOf(order.value(QStringLiteral("orderStatus")))
+                        != OrderStatus::kAwaitingConfirmation
                     || self->m_collectedIds.contains(orderId))
                     continue;
                 self->m_collectedIds.insert(orderId);

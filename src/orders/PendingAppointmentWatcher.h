@@ -14,8 +14,7 @@
 // file beside the preferences. A failed or refused poll shows nothing; the count stays and is
 // marked stale until a poll succeeds. Sign-out stops it at once, and a reply that arrives after
 // that changes nothing. Main thread only.
-class PendingAppointmentWatcher : public QObject
-{
+class PendingAppointmentWatcher : public QObject {
     Q_OBJECT
 public:
     // The list operation's fixed page size: a full page means there may be another.

@@ -26,7 +26,7 @@ namespace {
 constexpr int kSide = 15;
 constexpr int kAccountLength = 16;
 
-} // namespace
+}   // namespace
 
 CodeViewController::CodeViewController(QObject* parent)
     : BasicViewController(parent)
@@ -47,10 +47,10 @@ void CodeViewController::viewDidLoad()
     TextF_1->setPlaceholderText(QStringLiteral("卡号 / 订单号"));
     TextF_1->setClearButtonEnabled(true);
     TextF_1->setInputMethodHints(Qt::ImhPreferNumbers | Qt::ImhNoAutoUppercase | Qt::ImhNoPredictiveText);
-    TextF_1->setStyleSheet(QStringLiteral(
-        "QLineEdit { background: white; border: 1px solid rgb(210,210,215); border-radius: 6px;"
-        " padding: 0 10px; font-size: 18px; color: rgb(51,51,51); }"
-        "QLineEdit:focus { border-color: rgb(56,144,209); }"));
+    TextF_1->setStyleSheet(
+        QStringLiteral("QLineEdit { background: white; border: 1px solid rgb(210,210,215); border-radius: 6px;"
+                       " padding: 0 10px; font-size: 18px; color: rgb(51,51,51); }"
+                       "QLineEdit:focus { border-color: rgb(56,144,209); }"));
 
     confirmButton = new uikit::Button(QStringLiteral("确定"), v);
     confirmButton->setTag(ConfirmBtnTag);
@@ -100,7 +100,6 @@ bool CodeViewController::eventFilter(QObject* watched, QEvent* event)
     return BasicViewController::eventFilter(watched, event);
 }
 
-
 void CodeViewController::BtnAction(QObject* sender)
 {
     // The field keeps the keyboard: after the answer's message the next code is typed at once.
@@ -112,8 +111,9 @@ void CodeViewController::BtnAction(QObject* sender)
         return;
     const QString text = TextF_1->text();
     if (text.isEmpty()) {
-        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(QStringLiteral("请输入卡号"),
-                                                                           {QStringLiteral("确定")}, 0, this));
+        ConsumeFlow::endWith(
+            hold,
+            KVWAReminderClass::showAlertWithMessage(QStringLiteral("请输入卡号"), {QStringLiteral("确定")}, 0, this));
         return;
     }
     orderId = text;
@@ -147,13 +147,14 @@ void CodeViewController::checkOrder(RedemptionGate::Hold hold, const QString& nu
         KVLog(QStringLiteral("***  %1").arg(QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented))));
     };
     outcomes.detailRefused = [self, hold](const QString& resultDesc) {
-        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")},
-                                                                           RefusedAlertTag, self));
+        ConsumeFlow::endWith(
+            hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")}, RefusedAlertTag, self));
     };
     outcomes.notConsumable = [self, hold](qint64 status) {
-        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(
-                                       OrderCheck::statusMessage(status, QStringLiteral("请输入正确的订单号")),
-                                       {QStringLiteral("确定")}, StatusAlertTag, self));
+        ConsumeFlow::endWith(hold,
+                             KVWAReminderClass::showAlertWithMessage(
+                                 OrderCheck::statusMessage(status, QStringLiteral("请输入正确的订单号")),
+                                 {QStringLiteral("确定")}, StatusAlertTag, self));
     };
     outcomes.checked = [self, hold, number](bool partner) {
         if (partner) {
@@ -167,13 +168,14 @@ void CodeViewController::checkOrder(RedemptionGate::Hold hold, const QString& nu
     };
     // The platform's reason is worth telling here too (the employee would otherwise see nothing).
     outcomes.sourceRefused = [self, hold](const QString& resultDesc) {
-        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确定")},
-                                                                           RefusedAlertTag, self));
+        ConsumeFlow::endWith(
+            hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确定")}, RefusedAlertTag, self));
     };
     // The transport's message is on screen: the redemption ends when it is read.
     outcomes.detailFailed = [hold] { ConsumeFlow::endWith(hold, uikit::AlertView::topAlert()); };
     outcomes.sourceFailed = outcomes.detailFailed;
-    OrderCheck::run(number, this, [number] { return number; }, outcomes);
+    OrderCheck::run(
+        number, this, [number] { return number; }, outcomes);
 }
 
 void CodeViewController::confirmConsume(RedemptionGate::Hold hold, const QString& number, int confirmationTag)
@@ -182,7 +184,8 @@ void CodeViewController::confirmConsume(RedemptionGate::Hold hold, const QString
     parameters.orderId = number;
     if (confirmationTag == ConfirmOrderAlertTag) {
         // Orders of the 1001 series are consumed as scans.
-        parameters.service = number.startsWith(QLatin1String("1001")) ? QStringLiteral("scanQRCode") : QStringLiteral("useOrder");
+        parameters.service
+            = number.startsWith(QLatin1String("1001")) ? QStringLiteral("scanQRCode") : QStringLiteral("useOrder");
         parameters.origin = JournalOrigin{QStringLiteral("typed"), QStringLiteral("platform-order")};
         parameters.requestLogFormat = QStringLiteral(" url ＝ %1  %2");
     } else {

@@ -5,18 +5,21 @@
 #include "RedemptionGate.h"
 
 class QLineEdit;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The code-entry tab: the number a customer shows, typed instead of scanned. Accounts go to the
 // service selection, direct orders to a confirmation, anything else through the order check.
-class CodeViewController : public BasicViewController, public uikit::AlertViewDelegate
-{
+class CodeViewController
+    : public BasicViewController
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tags {
         ConfirmBtnTag = 10,
         RefusedAlertTag = 15,
-        ConfirmOrderAlertTag = 20,        // a checked platform order
+        ConfirmOrderAlertTag = 20,   // a checked platform order
         ConfirmDirectOrderAlertTag = 25,
         FailedAlertTag = 16,
         UnknownOutcomeAlertTag = 17,

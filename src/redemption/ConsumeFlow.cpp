@@ -41,8 +41,7 @@ void runChecks(const QList<ConsumeFlow::PreSendCheck>& checks, qsizetype index, 
 }
 
 // Everything one run needs once the question is answered; shared by its callbacks.
-struct Run
-{
+struct Run {
     RedemptionGate::Hold hold;
     QPointer<QObject> context;
     ConsumeFlow::Consume consume;
@@ -76,8 +75,8 @@ void answered(const std::shared_ptr<Run>& run, const QJsonObject& reply)
     if (DictionaryHelper::isSuccess(reply)) {
         KVLog(QStringLiteral("消费成功 %1").arg(run->consume.number));
         if (run->context) {
-            ConsumeFlow::endWith(run->hold, alertFor(*run, t.consumedTitle, t.consumedMessage, t.consumedButtons,
-                                                     t.consumedTag));
+            ConsumeFlow::endWith(run->hold,
+                                 alertFor(*run, t.consumedTitle, t.consumedMessage, t.consumedButtons, t.consumedTag));
         } else {
             // The employee left meanwhile: the consume still happened, say so.
             const QString told = t.consumedElsewhere.isEmpty() ? t.consumedMessage : t.consumedElsewhere;
@@ -102,8 +101,8 @@ void failed(const std::shared_ptr<Run>& run, int transportCode)
     const ConsumeFlow::Texts& t = run->texts;
     uikit::AlertView* alert = nullptr;
     if (ConsumeJournal::surelyNotTaken(transportCode)) {
-        const QString message = t.failureMessage ? t.failureMessage(transportCode)
-                                                 : HttpClient::messageForErrorCode(transportCode);
+        const QString message
+            = t.failureMessage ? t.failureMessage(transportCode) : HttpClient::messageForErrorCode(transportCode);
         alert = alertFor(*run, QString(), message, {QStringLiteral("确定")}, t.failedTag);
     } else {
         // No reply, a reply cut short or unreadable, an error status: the platform may have
@@ -164,7 +163,7 @@ void ask(const std::shared_ptr<Run>& run)
     alert->show();
 }
 
-} // namespace
+}   // namespace
 
 bool ConsumeFlow::run(RedemptionGate::Hold hold, QObject* context, const Consume& consume, const Texts& texts,
                       const Outcomes& outcomes)
@@ -195,19 +194,21 @@ ConsumeFlow::Consume ConsumeFlow::directPost(const DirectConsumePost::Parameters
 {
     Consume consume;
     consume.number = parameters.orderId;
-    consume.send = [parameters](Answered answered, Failed failed) { DirectConsumePost::send(parameters, answered, failed); };
+    consume.send
+        = [parameters](Answered answered, Failed failed) { DirectConsumePost::send(parameters, answered, failed); };
     return consume;
 }
 
 std::function<void(ConsumeFlow::Answered, ConsumeFlow::Failed)> ConsumeFlow::catalogueSend(const JournalOrigin& origin,
-                                                                                          CatalogueCall call)
+                                                                                           CatalogueCall call)
 {
     return [origin, call](Answered answered, Failed failed) {
         Request request;
         request.setJournalOrigin(origin);
         request.setShowsFailureMessage(false);
-        call(request, [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
-             [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
+        call(
+            request, [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
+            [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
     };
 }
 
@@ -234,10 +235,10 @@ void ConsumeFlow::askAboutUnknownOutcome(const Consume& consume, Proceed proceed
         proceed(true);
         return;
     }
-    auto* alert = new uikit::AlertView(
-        QString(),
-        QStringLiteral("该码有一笔结果未知的核销(%1),确定再次核销?").arg(unknownAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"))),
-        nullptr, {QStringLiteral("取消"), QStringLiteral("确定")});
+    auto* alert = new uikit::AlertView(QString(),
+                                       QStringLiteral("该码有一笔结果未知的核销(%1),确定再次核销?")
+                                           .arg(unknownAt.toLocalTime().toString(QStringLiteral("MM-dd HH:mm"))),
+                                       nullptr, {QStringLiteral("取消"), QStringLiteral("确定")});
     alert->setDetailText(describe(consume));
     // A retry is a decision: Enter is 取消 here.
     alert->setConfirmButtonIndex(0);

@@ -11,7 +11,9 @@
 
 #include <functional>
 
-namespace uikit { class AlertView; }
+namespace uikit {
+class AlertView;
+}
 
 // A consume from the employee's question to the last alert of its outcome, the same on every
 // redemption screen: the question (with a second line naming what will be consumed), the checks
@@ -19,26 +21,23 @@ namespace uikit { class AlertView; }
 // the redemption gate held until that alert is answered. Screens hand over their texts and tags;
 // the outcome alerts go to `context` (an uikit::AlertViewDelegate) for what follows them.
 // Main thread only.
-class ConsumeFlow
-{
+class ConsumeFlow {
 public:
     using Answered = std::function<void(const QJsonObject& reply)>;
     using Failed = std::function<void(int transportCode)>;
 
     // What is consumed, fixed when the question is asked: the send goes for this number only.
-    struct Consume
-    {
-        QString number;        // order, account or code number; checked against the journal too
+    struct Consume {
+        QString number;   // order, account or code number; checked against the journal too
         QString numberLabel = QStringLiteral("订单");   // how the second line names it ("订单", "卡号")
-        QString serviceName;   // where known
-        QString price;         // in 点, where known
+        QString serviceName;                            // where known
+        QString price;                                  // in 点, where known
         // Sends the consume for `number` (journaled first by the sender) and reports exactly once.
         // A sender must not show a transport message of its own: the flow says what happened.
         std::function<void(Answered, Failed)> send;
     };
 
-    struct Texts
-    {
+    struct Texts {
         // The question: an alert with `questionTitle`, `question` and `questionButtons`, the one at
         // `confirmIndex` consuming; or, when `boxService` is set, the box "确定选择 <service> 服务？".
         QString questionTitle;
@@ -64,8 +63,7 @@ public:
         int unknownTag = 0;
     };
 
-    struct Outcomes
-    {
+    struct Outcomes {
         // 取消 on the question, or a check before sending said no: nothing was sent.
         std::function<void()> declined;
         // The platform answered (success or refusal), before its alert: the screen keeps its ids.

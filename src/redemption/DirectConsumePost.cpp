@@ -13,10 +13,16 @@
 namespace {
 int g_timeoutMs = DirectConsumePost::kDefaultTimeoutMs;
 const QString kDigestWord = QStringLiteral("useOrder");
-} // namespace
+}   // namespace
 
-int DirectConsumePost::timeoutMs() { return g_timeoutMs; }
-void DirectConsumePost::setTimeoutMs(int ms) { g_timeoutMs = ms; }
+int DirectConsumePost::timeoutMs()
+{
+    return g_timeoutMs;
+}
+void DirectConsumePost::setTimeoutMs(int ms)
+{
+    g_timeoutMs = ms;
+}
 
 QString DirectConsumePost::urlFor(const Parameters& parameters)
 {
@@ -51,8 +57,8 @@ void DirectConsumePost::send(const Parameters& parameters, Success success, Fail
     if (!parameters.requestLogFormat.isEmpty())
         KVLog(parameters.requestLogFormat.arg(url, BaseRequest::describe(form)));
 
-    const qint64 entry = ConsumeJournal::begin(parameters.origin, parameters.orderId, parameters.service,
-                                               parameters.activityId);
+    const qint64 entry
+        = ConsumeJournal::begin(parameters.origin, parameters.orderId, parameters.service, parameters.activityId);
     auto* client = new HttpClient;
     client->setTimeoutInterval(g_timeoutMs);
     client->setAcceptableContentTypes({QStringLiteral("text/plain")});

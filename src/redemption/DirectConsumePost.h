@@ -12,19 +12,17 @@
 // catalogue: signed over "useOrder" whatever service word it sends, its reply read by the screen
 // alone (no message of the transport, no log of its own beyond what the screen asks for), and
 // with a time-out of its own so a consume never waits for ever.
-class DirectConsumePost
-{
+class DirectConsumePost {
 public:
     static constexpr int kDefaultTimeoutMs = 60000;
 
-    struct Parameters
-    {
+    struct Parameters {
         QString service = QStringLiteral("useOrder");   // sent as `service` and as the action
         QString orderId;
-        QString activityId;        // sent as `activityId` only when not empty
-        QString requestLogFormat;  // when set, logged before sending with %1 the URL, %2 the form
-        QString replyLogFormat;    // when set, logged with %1 the reply
-        JournalOrigin origin;      // how the code came in, for the redemption journal
+        QString activityId;         // sent as `activityId` only when not empty
+        QString requestLogFormat;   // when set, logged before sending with %1 the URL, %2 the form
+        QString replyLogFormat;     // when set, logged with %1 the reply
+        JournalOrigin origin;       // how the code came in, for the redemption journal
     };
     // The decoded reply, whatever its resultCode.
     using Success = std::function<void(const QJsonObject& reply)>;

@@ -7,7 +7,7 @@
 
 namespace {
 bool g_continues = false;
-} // namespace
+}   // namespace
 
 QString JournalGuard::question(const QString& reason)
 {
@@ -36,8 +36,8 @@ void JournalGuard::confirmRecording(QWidget* window, std::function<void(bool sen
     QString reason = journal.recordingProblem();
     if (reason.isEmpty())
         reason = QStringLiteral("核销记录未打开");
-    auto* alert = new uikit::AlertView(QString(), question(reason), nullptr,
-                                       {QStringLiteral("取消"), QStringLiteral("继续")});
+    auto* alert
+        = new uikit::AlertView(QString(), question(reason), nullptr, {QStringLiteral("取消"), QStringLiteral("继续")});
     alert->setTag(kQuestionTag);
     alert->setCancelButtonIndex(0);
     // Sending unrecorded is the exception: Enter keeps to the safe side.

@@ -8,8 +8,7 @@ class QWidget;
 
 // The last step before a consume leaves: the employee must know when it will not be recorded.
 // Main thread only.
-class JournalGuard
-{
+class JournalGuard {
 public:
     static constexpr int kQuestionTag = 63;
 

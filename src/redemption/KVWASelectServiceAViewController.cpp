@@ -1,11 +1,11 @@
 #include "KVWASelectServiceAViewController.h"
 
 #include "Button.h"
+#include "ConsumeFlow.h"
 #include "DataModel.h"
 #include "DictionaryHelper.h"
 #include "ImageView.h"
 #include "KVWAReminderClass.h"
-#include "ConsumeFlow.h"
 #include "KVWAServiceCell.h"
 #include "KVWAStyleBCollectionReusableView.h"
 #include "LabelText.h"
@@ -32,7 +32,7 @@ QString text(const QJsonObject& record, const char* key)
     return DictionaryHelper::stringForKey(record, QString::fromLatin1(key));
 }
 
-} // namespace
+}   // namespace
 
 KVWASelectServiceAViewController::KVWASelectServiceAViewController(QObject* parent)
     : BasicViewController(parent)
@@ -88,10 +88,12 @@ void KVWASelectServiceAViewController::addTopButton()
 
 void KVWASelectServiceAViewController::showBalance(const QString& figure)
 {
-    uikit::setLabelAttributeTextwithArray(topLabel, {
-        {QStringLiteral("您的账户目前余额为:"), uikit::fontOfSize(14), kLeadColour},
-        {figure, uikit::fontOfSize(14), kFigureColour},
-    });
+    uikit::setLabelAttributeTextwithArray(
+        topLabel,
+        {
+            {QStringLiteral("您的账户目前余额为:"), uikit::fontOfSize(14), kLeadColour},
+            {figure, uikit::fontOfSize(14), kFigureColour},
+        });
 }
 
 void KVWASelectServiceAViewController::addCollectionView()
@@ -222,19 +224,21 @@ int KVWASelectServiceAViewController::numberOfItemsInSection(uikit::CollectionVi
     return int(dataSource.value(section).size());
 }
 
-uikit::CollectionReusableView* KVWASelectServiceAViewController::cellForItemAtIndexPath(
-    uikit::CollectionView* grid, const uikit::IndexPath& indexPath)
+uikit::CollectionReusableView*
+KVWASelectServiceAViewController::cellForItemAtIndexPath(uikit::CollectionView* grid, const uikit::IndexPath& indexPath)
 {
     auto* cell = qobject_cast<KVWAServiceCell*>(grid->dequeueReusableCell(KVWAServiceCell::kReuseIdentifier));
     if (!cell)
         cell = new KVWAServiceCell;
     const QJsonObject record = dataSource.value(indexPath.section).value(indexPath.row);
-    cell->bgImageView->setImageWithURL(QUrl(text(record, "imagePath")), uikit::imageNamed(QStringLiteral("Consume_XC")));
+    cell->bgImageView->setImageWithURL(QUrl(text(record, "imagePath")),
+                                       uikit::imageNamed(QStringLiteral("Consume_XC")));
     cell->leftLabel->setText(text(record, "activityName"));
-    uikit::setLabelAttributeTextwithArray(cell->rightLabel, {
-        {text(record, "usePrice"), uikit::fontOfSize(14), kPriceColour},
-        {QStringLiteral(" 点"), uikit::fontOfSize(14), kLeadColour},
-    });
+    uikit::setLabelAttributeTextwithArray(cell->rightLabel,
+                                          {
+                                              {text(record, "usePrice"), uikit::fontOfSize(14), kPriceColour},
+                                              {QStringLiteral(" 点"), uikit::fontOfSize(14), kLeadColour},
+                                          });
     cell->topImageView->setVisible(isUsedUp(record));
     return cell;
 }
@@ -269,11 +273,12 @@ void KVWASelectServiceAViewController::didSelectItemAtIndexPath(uikit::Collectio
     consume.numberLabel = QStringLiteral("卡号");
     consume.serviceName = text(record, "activityName");
     consume.price = text(record, "usePrice");
-    consume.send = ConsumeFlow::catalogueSend(origin, [customer = userName, activityId = text(record, "activityId")](
-                                                          Request& request, auto answered, auto failed) {
-        request.post_httpNanChangConsumeWithShopId(DataModel::shareDataSource()->userId(), customer, activityId,
-                                                   answered, failed);
-    });
+    consume.send = ConsumeFlow::catalogueSend(
+        origin,
+        [customer = userName, activityId = text(record, "activityId")](Request& request, auto answered, auto failed) {
+            request.post_httpNanChangConsumeWithShopId(DataModel::shareDataSource()->userId(), customer, activityId,
+                                                       answered, failed);
+        });
 
     ConsumeFlow::Texts texts;
     texts.question = QStringLiteral("确定选择 %1 服务").arg(consume.serviceName);

@@ -2,9 +2,9 @@
 
 #include "AlertView.h"
 #include "BasicViewController.h"
-#include "JournalEntry.h"
 #include "CollectionView.h"
 #include "DispatchGroup.h"
+#include "JournalEntry.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -12,15 +12,17 @@
 #include <QPointer>
 
 class QLabel;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // Redeems the services the platform lists for a customer at this shop: the customer's balance
 // over a grid of service tiles grouped by car size; a tile is confirmed, then consumed.
-class KVWASelectServiceAViewController : public BasicViewController,
-                                         public uikit::CollectionViewDataSource,
-                                         public uikit::CollectionViewDelegate,
-                                         public uikit::AlertViewDelegate
-{
+class KVWASelectServiceAViewController
+    : public BasicViewController
+    , public uikit::CollectionViewDataSource
+    , public uikit::CollectionViewDelegate
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tags { ConsumedAlertTag = 25000, FailedAlertTag = 25001, UnknownOutcomeAlertTag = 25002 };
@@ -30,7 +32,7 @@ public:
     explicit KVWASelectServiceAViewController(QObject* parent = nullptr);
     ~KVWASelectServiceAViewController() override;
 
-    QString userName;   // the customer, set by the opener
+    QString userName;       // the customer, set by the opener
     JournalOrigin origin;   // set by the opener, for the redemption journal
 
     uikit::Button* topButton = nullptr;

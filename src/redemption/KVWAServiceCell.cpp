@@ -11,9 +11,9 @@
 const QString KVWAServiceCell::kReuseIdentifier = QStringLiteral("KVWAServiceCell");
 
 namespace {
-constexpr int kGap = 3;          // keeps neighbouring tiles apart inside their equal share
-constexpr int kBandHeight = 30;  // the name and price under the picture
-} // namespace
+constexpr int kGap = 3;           // keeps neighbouring tiles apart inside their equal share
+constexpr int kBandHeight = 30;   // the name and price under the picture
+}   // namespace
 
 KVWAServiceCell::KVWAServiceCell(QWidget* parent)
     : uikit::CollectionReusableView(kReuseIdentifier, parent)

@@ -3,12 +3,13 @@
 #include "CollectionReusableView.h"
 
 class QLabel;
-namespace uikit { class ImageView; }
+namespace uikit {
+class ImageView;
+}
 
 // A service tile: the service's picture, its name and its price in points, and a stamp over it
 // when the customer has none of it left.
-class KVWAServiceCell : public uikit::CollectionReusableView
-{
+class KVWAServiceCell : public uikit::CollectionReusableView {
     Q_OBJECT
 public:
     static const QString kReuseIdentifier;   // "KVWAServiceCell"

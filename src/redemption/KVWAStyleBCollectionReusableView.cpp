@@ -9,7 +9,8 @@ KVWAStyleBCollectionReusableView::KVWAStyleBCollectionReusableView(QWidget* pare
 {
     button = new uikit::Button(this);
     button->setFlat(true);
-    button->setStyleSheet(QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; text-align: left; }"));
+    button->setStyleSheet(
+        QStringLiteral("QPushButton { border: none; background: transparent; padding: 0; text-align: left; }"));
     // A heading, not a control.
     button->setAttribute(Qt::WA_TransparentForMouseEvents);
 }

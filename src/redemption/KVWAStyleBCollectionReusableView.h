@@ -2,11 +2,12 @@
 
 #include "CollectionReusableView.h"
 
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The heading of a group of service tiles: one picture naming the car size.
-class KVWAStyleBCollectionReusableView : public uikit::CollectionReusableView
-{
+class KVWAStyleBCollectionReusableView : public uikit::CollectionReusableView {
     Q_OBJECT
 public:
     static const QString kReuseIdentifier;   // "KVWAStyleBCollectionReusableView"

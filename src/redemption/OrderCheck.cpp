@@ -9,20 +9,23 @@
 #include <QJsonObject>
 #include <QPointer>
 
-
 QString OrderCheck::statusMessage(qint64 status, const QString& otherwise)
 {
     switch (status) {
-    case 4: return QStringLiteral("该预约已被拒绝");
-    case 5: return QStringLiteral("该订单已消费");
-    case 6: return QStringLiteral("该订单已失效");
-    case 7: return QStringLiteral("该订单已取消");
-    default: return otherwise;
+    case 4:
+        return QStringLiteral("该预约已被拒绝");
+    case 5:
+        return QStringLiteral("该订单已消费");
+    case 6:
+        return QStringLiteral("该订单已失效");
+    case 7:
+        return QStringLiteral("该订单已取消");
+    default:
+        return otherwise;
     }
 }
 
-void OrderCheck::run(const QString& orderId, QObject* context, std::function<QString()> partnerText,
-                     Outcomes outcomes)
+void OrderCheck::run(const QString& orderId, QObject* context, std::function<QString()> partnerText, Outcomes outcomes)
 {
     QPointer<QObject> alive(context);
     Request request;
@@ -56,7 +59,8 @@ void OrderCheck::run(const QString& orderId, QObject* context, std::function<QSt
                     const QJsonObject sourceReply = sourceObject.toObject();
                     if (!DictionaryHelper::isSuccess(sourceReply)) {
                         if (outcomes.sourceRefused)
-                            outcomes.sourceRefused(DictionaryHelper::stringForKey(sourceReply, QStringLiteral("resultDesc")));
+                            outcomes.sourceRefused(
+                                DictionaryHelper::stringForKey(sourceReply, QStringLiteral("resultDesc")));
                         return;
                     }
                     const QString company = DictionaryHelper::stringForKey(sourceReply, QStringLiteral("company"));

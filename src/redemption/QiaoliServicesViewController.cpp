@@ -18,8 +18,7 @@ namespace {
 constexpr int kSide = 15;
 constexpr int kButtonHeight = 88;
 
-
-} // namespace
+}   // namespace
 
 QiaoliServicesViewController::QiaoliServicesViewController(QObject* parent)
     : BasicViewController(parent)
@@ -42,13 +41,13 @@ uikit::Button* QiaoliServicesViewController::makeServiceButton(const QString& ti
     auto* button = new uikit::Button(view());
     button->setFocusPolicy(Qt::TabFocus);
     button->setAutoDefault(true);
-    button->setStyleSheet(QStringLiteral(
-        "QPushButton { background: white; border: none; border-radius: 8px; }"
-        "QPushButton:pressed { background: rgb(236,236,240); }"
-        "QPushButton:focus { background: rgb(230,240,250); }"));
+    button->setStyleSheet(QStringLiteral("QPushButton { background: white; border: none; border-radius: 8px; }"
+                                         "QPushButton:pressed { background: rgb(236,236,240); }"
+                                         "QPushButton:focus { background: rgb(230,240,250); }"));
     auto* name = new QLabel(title, button);
     name->setObjectName(QStringLiteral("title"));
-    name->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 20px; font-weight: bold; background: transparent;"));
+    name->setStyleSheet(
+        QStringLiteral("color: rgb(51,51,51); font-size: 20px; font-weight: bold; background: transparent;"));
     name->setAttribute(Qt::WA_TransparentForMouseEvents);
     auto* sub = new QLabel(detail, button);
     sub->setObjectName(QStringLiteral("detail"));
@@ -96,7 +95,8 @@ void QiaoliServicesViewController::consumeOrderWithType(const QString& serviceTe
     if (orderId.isEmpty()) {
         // Without a number there is nothing to send: told as a refusal.
         consume.send = [](ConsumeFlow::Answered answered, ConsumeFlow::Failed) {
-            answered({{QStringLiteral("resultCode"), QStringLiteral("FAIL")}, {QStringLiteral("resultDesc"), QStringLiteral("无效订单")}});
+            answered({{QStringLiteral("resultCode"), QStringLiteral("FAIL")},
+                      {QStringLiteral("resultDesc"), QStringLiteral("无效订单")}});
         };
     }
 
@@ -111,9 +111,8 @@ void QiaoliServicesViewController::consumeOrderWithType(const QString& serviceTe
 
     ConsumeFlow::Outcomes outcomes;
     QPointer<QiaoliServicesViewController> self(this);
-    outcomes.answered = [self](const QJsonObject& reply) {
-        self->id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-    };
+    outcomes.answered
+        = [self](const QJsonObject& reply) { self->id = DictionaryHelper::stringForKey(reply, QStringLiteral("id")); };
     ConsumeFlow::run(nullptr, this, consume, texts, outcomes);
 }
 
@@ -125,8 +124,8 @@ void QiaoliServicesViewController::alertViewClickedButtonAtIndex(uikit::AlertVie
     const bool onTop = nav->topViewController() == this;
     if (alertView->tag() == ConsumedAlertTag && buttonIndex == 1) {
         pushScreen(OrderDetailsViewController::forOrder(orderId, id));
-    } else if ((alertView->tag() == ConsumedAlertTag && buttonIndex == 0) || alertView->tag() == InvalidOrRefusedAlertTag
-               || alertView->tag() == UnknownOutcomeAlertTag) {
+    } else if ((alertView->tag() == ConsumedAlertTag && buttonIndex == 0)
+               || alertView->tag() == InvalidOrRefusedAlertTag || alertView->tag() == UnknownOutcomeAlertTag) {
         if (onTop)
             nav->popViewController(true);
     }

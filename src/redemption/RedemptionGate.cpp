@@ -2,15 +2,14 @@
 
 #include "Log.h"
 
-class RedemptionGate::Token
-{
+class RedemptionGate::Token {
 public:
     ~Token() { KVLog(QStringLiteral("核销结束")); }
 };
 
 namespace {
 std::weak_ptr<RedemptionGate::Token> g_current;
-} // namespace
+}   // namespace
 
 RedemptionGate::Hold RedemptionGate::enter()
 {

@@ -9,8 +9,7 @@
 //
 // The gate is held while a Hold exists: a flow keeps its hold in the callbacks of its requests
 // and alerts, so a flow whose pieces are all gone can never keep the client shut.
-class RedemptionGate
-{
+class RedemptionGate {
 public:
     class Token;
     using Hold = std::shared_ptr<Token>;

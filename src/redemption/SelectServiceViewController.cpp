@@ -21,10 +21,8 @@
 
 namespace {
 
-
 // The eight services, in button order (tag − 101): small car first, then big car.
-struct Service
-{
+struct Service {
     const char* name1011;
     const char* name1012;
     const char* code1011;
@@ -58,8 +56,7 @@ QStringList column(const char* Service::*field)
     return list;
 }
 
-
-} // namespace
+}   // namespace
 
 SelectServiceViewController::SelectServiceViewController(QObject* parent)
     : BasicViewController(parent)
@@ -86,7 +83,8 @@ void SelectServiceViewController::viewDidLoad()
 
 void SelectServiceViewController::buildRows()
 {
-    const QString titles[4] = {QStringLiteral("洗车"), QString(), QStringLiteral("普通打蜡"), QStringLiteral("机器抛光")};
+    const QString titles[4]
+        = {QStringLiteral("洗车"), QString(), QStringLiteral("普通打蜡"), QStringLiteral("机器抛光")};
     for (int group = 0; group < 2; ++group) {
         auto* caption = new QLabel(group == 0 ? QStringLiteral("小型车") : QStringLiteral("大型车"));
         caption->setStyleSheet(QStringLiteral("color: rgb(120,120,125); font-size: 14px; background: transparent;"));
@@ -105,18 +103,19 @@ void SelectServiceViewController::buildRows()
             // Reachable from the keyboard at the counter: Tab to a service, Enter or Space.
             row.button->setFocusPolicy(Qt::TabFocus);
             row.button->setAutoDefault(true);
-            row.button->setStyleSheet(QStringLiteral(
-                "QPushButton { background: transparent; border: none; border-top: %1; }"
-                "QPushButton:pressed { background: rgb(236,236,240); }"
-                "QPushButton:focus { background: rgb(230,240,250); }").arg(i == 0 ? QStringLiteral("none")
-                                                                             : QStringLiteral("1px solid rgb(236,236,240)")));
+            row.button->setStyleSheet(
+                QStringLiteral("QPushButton { background: transparent; border: none; border-top: %1; }"
+                               "QPushButton:pressed { background: rgb(236,236,240); }"
+                               "QPushButton:focus { background: rgb(230,240,250); }")
+                    .arg(i == 0 ? QStringLiteral("none") : QStringLiteral("1px solid rgb(236,236,240)")));
             connect(row.button, &QPushButton::clicked, this, [this, b = row.button] { clickButton(b); });
             row.title = new QLabel(titles[i], row.button);
             row.title->setStyleSheet(QStringLiteral("color: rgb(51,51,51); font-size: 16px; background: transparent;"));
             row.title->setAttribute(Qt::WA_TransparentForMouseEvents);
             row.price = new QLabel(row.button);
             row.price->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            row.price->setStyleSheet(QStringLiteral("color: %1; font-size: 17px; background: transparent;").arg(kPriceColour.name()));
+            row.price->setStyleSheet(
+                QStringLiteral("color: %1; font-size: 17px; background: transparent;").arg(kPriceColour.name()));
             row.price->setAttribute(Qt::WA_TransparentForMouseEvents);
             auto* arrow = new QLabel(QStringLiteral("›"), row.button);
             arrow->setObjectName(QStringLiteral("arrow"));
@@ -220,7 +219,8 @@ void SelectServiceViewController::getAccountMoney()
             const QJsonObject reply = responseObject.toObject();
             if (!DictionaryHelper::isSuccess(reply)) {
                 KVWAReminderClass::showAlertWithMessage(
-                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")}, BalanceRefusedAlertTag, self);
+                    DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")), {QStringLiteral("确认")},
+                    BalanceRefusedAlertTag, self);
                 return;
             }
             self->account = DictionaryHelper::stringForKey(reply, QStringLiteral("balance"));
@@ -250,10 +250,10 @@ void SelectServiceViewController::clickButton(QObject* sender)
     consume.numberLabel = QStringLiteral("卡号");
     consume.serviceName = services.value(index);
     consume.price = prices.isEmpty() ? QString() : QString::asprintf("%.2f", prices.value(index).toDouble());
-    consume.send = ConsumeFlow::catalogueSend(origin, [account = accountID, serviceCode = flag](
-                                                          Request& request, auto answered, auto failed) {
-        request.post_httpUserChooseSeriveTypeWithOrderId(account, serviceCode, answered, failed);
-    });
+    consume.send = ConsumeFlow::catalogueSend(
+        origin, [account = accountID, serviceCode = flag](Request& request, auto answered, auto failed) {
+            request.post_httpUserChooseSeriveTypeWithOrderId(account, serviceCode, answered, failed);
+        });
 
     ConsumeFlow::Texts texts;
     texts.boxService = consume.serviceName;

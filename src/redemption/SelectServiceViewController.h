@@ -8,16 +8,20 @@
 #include <QStringList>
 
 class QLabel;
-namespace uikit { class Button; class ScrollView; }
+namespace uikit {
+class Button;
+class ScrollView;
+}   // namespace uikit
 
 // Redeems a customer's points account: its balance, eight services at the prices of the
 // account's series, a confirmation, the consume, then the order or back to the opener.
-class SelectServiceViewController : public BasicViewController, public uikit::AlertViewDelegate
-{
+class SelectServiceViewController
+    : public BasicViewController
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tags {
-        FirstServiceTag = 101,            // the eight service buttons: 101 to 108, in table order
+        FirstServiceTag = 101,   // the eight service buttons: 101 to 108, in table order
         BalanceRefusedAlertTag = 102,
         ConsumeRefusedAlertTag = 15,
         ConsumedAlertTag = 50,
@@ -29,18 +33,18 @@ public:
     explicit SelectServiceViewController(QObject* parent = nullptr);
 
     // Set by the opener.
-    QString accountID;   // the account number, the only identifier sent
-    QString Source;      // the series: "1011" or "1012"
-    QString orderId;     // replaced by the order number the consume returns
+    QString accountID;      // the account number, the only identifier sent
+    QString Source;         // the series: "1011" or "1012"
+    QString orderId;        // replaced by the order number the consume returns
     JournalOrigin origin;   // how the code came in, for the redemption journal
 
     // State.
-    QString account;     // the balance as the platform gave it
+    QString account;   // the balance as the platform gave it
     QStringList services;
     QStringList gjPrice, giFlag;   // series "1011"
     QStringList SZPrice, SZFlag;   // series "1012"
-    QString flag;        // the service code chosen last
-    QString id_;         // the record the consume returned
+    QString flag;                  // the service code chosen last
+    QString id_;                   // the record the consume returned
 
     QLabel* firstLabel = nullptr;
     QLabel* xiche_samll = nullptr;
@@ -70,8 +74,7 @@ public slots:
     void clickButton(QObject* sender);
 
 private:
-    struct Row
-    {
+    struct Row {
         uikit::Button* button = nullptr;
         QLabel* title = nullptr;
         QLabel* price = nullptr;

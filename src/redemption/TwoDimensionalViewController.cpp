@@ -62,7 +62,7 @@ bool isImageFile(const QString& path)
         || lower.endsWith(QLatin1String(".jpeg")) || lower.endsWith(QLatin1String(".bmp"));
 }
 
-} // namespace
+}   // namespace
 
 TwoDimensionalViewController::TwoDimensionalViewController(QObject* parent)
     : BasicViewController(parent)
@@ -106,10 +106,10 @@ void TwoDimensionalViewController::viewDidLoad()
     imageButton = new uikit::Button(QStringLiteral("从图片识别"), v);
     imageButton->setFocusPolicy(Qt::TabFocus);
     imageButton->setAutoDefault(true);
-    imageButton->setStyleSheet(QStringLiteral(
-        "QPushButton { border: 1px solid rgba(255,255,255,0.7); border-radius: 16px; color: white;"
-        " font-size: 14px; background: rgba(0,0,0,0.35); padding: 0 14px; }"
-        "QPushButton:pressed, QPushButton:focus { background: rgba(56,144,209,0.8); }"));
+    imageButton->setStyleSheet(
+        QStringLiteral("QPushButton { border: 1px solid rgba(255,255,255,0.7); border-radius: 16px; color: white;"
+                       " font-size: 14px; background: rgba(0,0,0,0.35); padding: 0 14px; }"
+                       "QPushButton:pressed, QPushButton:focus { background: rgba(56,144,209,0.8); }"));
     connect(imageButton, &QPushButton::clicked, this, &TwoDimensionalViewController::chooseImageFile);
     auto* open = new QShortcut(QKeySequence::Open, v, this, &TwoDimensionalViewController::chooseImageFile);
     open->setContext(Qt::WidgetWithChildrenShortcut);
@@ -153,7 +153,8 @@ void TwoDimensionalViewController::viewDidAppear(bool animated)
 {
     BasicViewController::viewDidAppear(animated);
     // A scanner gun is a keyboard: its bursts are read while this screen is shown.
-    uikit::ScannerGun::instance()->listen(this, view()->window(), [this](const QString& text) { readScannerBurst(text); });
+    uikit::ScannerGun::instance()->listen(this, view()->window(),
+                                          [this](const QString& text) { readScannerBurst(text); });
     // Ctrl+O belongs to this screen: the keys must be in it as soon as it shows.
     QWidget* focused = QApplication::focusWidget();
     if (!(focused && (focused == view() || view()->isAncestorOf(focused))))
@@ -195,10 +196,13 @@ void TwoDimensionalViewController::startScan()
                 first = false;
                 timer.setInterval(kLineStepMs);
             }
-            QMetaObject::invokeMethod(qApp, [self] {
-                if (self && self->isScanLineRunning())
-                    self->lineAnimation();
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [self] {
+                    if (self && self->isScanLineRunning())
+                        self->lineAnimation();
+                },
+                Qt::QueuedConnection);
         });
         timer.start(kLineFirstStepMs);
         QEventLoop loop;   // ends when the thread is told to quit
@@ -287,8 +291,8 @@ void TwoDimensionalViewController::readText(const QString& symbolText, const QSt
     zBarReaderView->stop();
     stopScanLine();
     if (text.isEmpty()) {
-        uikit::AlertView* alert = KVWAReminderClass::showAlertViewWithTitle(QString(), QStringLiteral("二维码格式不正确"),
-                                                                            this, false);
+        uikit::AlertView* alert
+            = KVWAReminderClass::showAlertViewWithTitle(QString(), QStringLiteral("二维码格式不正确"), this, false);
         alert->setTag(MessageAlertTag);
         ConsumeFlow::endWith(hold, alert);
         return;
@@ -347,8 +351,8 @@ void TwoDimensionalViewController::checkOrder(RedemptionGate::Hold hold, const Q
     OrderCheck::Outcomes outcomes;
     outcomes.detailAnswered = [] { tooles::removeHUD(0); };
     outcomes.detailRefused = [this, hold](const QString& resultDesc) {
-        ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")},
-                                                                           RefusedAlertTag, this));
+        ConsumeFlow::endWith(
+            hold, KVWAReminderClass::showAlertWithMessage(resultDesc, {QStringLiteral("确认")}, RefusedAlertTag, this));
     };
     outcomes.notConsumable = [this, hold](qint64 status) {
         showMessage(hold, OrderCheck::statusMessage(status, QStringLiteral("请选择正确的二维码")), MessageAlertTag);
@@ -363,10 +367,12 @@ void TwoDimensionalViewController::checkOrder(RedemptionGate::Hold hold, const Q
             confirmOrder(hold, number, ConfirmOrderAlertTag);
         }
     };
-    outcomes.sourceRefused = [this, hold](const QString& resultDesc) { showMessage(hold, resultDesc, MessageAlertTag); };
+    outcomes.sourceRefused
+        = [this, hold](const QString& resultDesc) { showMessage(hold, resultDesc, MessageAlertTag); };
     outcomes.detailFailed = [this, hold] { resumeAfterTopAlert(hold); };
     outcomes.sourceFailed = outcomes.detailFailed;
-    OrderCheck::run(number, this, [number] { return number; }, outcomes);
+    OrderCheck::run(
+        number, this, [number] { return number; }, outcomes);
 }
 
 void TwoDimensionalViewController::checkCoupon(RedemptionGate::Hold hold, const QString& number)
@@ -380,9 +386,10 @@ void TwoDimensionalViewController::checkCoupon(RedemptionGate::Hold hold, const 
                 return;
             const QJsonObject reply = responseObject.toObject();
             if (!DictionaryHelper::isSuccess(reply)) {
-                ConsumeFlow::endWith(hold, KVWAReminderClass::showAlertWithMessage(
-                                               DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
-                                               {QStringLiteral("确认")}, RefusedAlertTag, self));
+                ConsumeFlow::endWith(hold,
+                                     KVWAReminderClass::showAlertWithMessage(
+                                         DictionaryHelper::stringForKey(reply, QStringLiteral("resultDesc")),
+                                         {QStringLiteral("确认")}, RefusedAlertTag, self));
                 return;
             }
             if (OrderCheck::isConsumable(OrderStatus::codeOf(reply.value(QStringLiteral("status")))))
@@ -402,12 +409,11 @@ void TwoDimensionalViewController::confirmCoupon(RedemptionGate::Hold hold, cons
     ConsumeFlow::Consume consume;
     consume.number = number;
     consume.numberLabel = QStringLiteral("优惠券");
-    consume.send = ConsumeFlow::catalogueSend(originOf(QStringLiteral("coupon")),
-                                              [number](Request& request, auto answered, auto failed) {
-                                                  request.post_httpUseOrderWithOrderID(
-                                                      number, DataModel::shareDataSource()->userId(), QString(),
-                                                      answered, failed);
-                                              });
+    consume.send = ConsumeFlow::catalogueSend(
+        originOf(QStringLiteral("coupon")), [number](Request& request, auto answered, auto failed) {
+            request.post_httpUseOrderWithOrderID(number, DataModel::shareDataSource()->userId(), QString(), answered,
+                                                 failed);
+        });
     ConsumeFlow::Texts texts;
     texts.questionTitle = QStringLiteral("提示");
     texts.question = QStringLiteral("确认使用优惠券");
@@ -447,9 +453,8 @@ void TwoDimensionalViewController::runConsume(RedemptionGate::Hold hold, const C
     ConsumeFlow::Outcomes outcomes;
     QPointer<TwoDimensionalViewController> self(this);
     outcomes.declined = [self] { self->resumeScanning(); };
-    outcomes.answered = [self](const QJsonObject& reply) {
-        self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id"));
-    };
+    outcomes.answered
+        = [self](const QJsonObject& reply) { self->_id = DictionaryHelper::stringForKey(reply, QStringLiteral("id")); };
     ConsumeFlow::run(hold, this, consume, texts, outcomes);
 }
 
@@ -497,29 +502,33 @@ void TwoDimensionalViewController::readImageFile(const QString& path)
     QPointer<TwoDimensionalViewController> self(this);
     QThreadPool::globalInstance()->start([self, path] {
         const auto symbols = FrameDecoder::decodeImageFile(path);
-        QMetaObject::invokeMethod(qApp, [self, symbols] {
-            if (!self)
-                return;
-            QString text;
-            if (symbols)
-                for (const DecodedSymbol& symbol : *symbols)
-                    if (!symbol.data.isEmpty()) {
-                        text = symbol.data;
-                        break;
-                    }
-            emit self->imageFileRead(!text.isEmpty());
-            if (text.isEmpty()) {
-                RedemptionGate::Hold hold = RedemptionGate::enter();
-                if (!hold)
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, symbols] {
+                if (!self)
                     return;
-                self->zBarReaderView->stop();
-                self->stopScanLine();
-                self->showMessage(hold, symbols ? QStringLiteral("图片中未发现二维码") : QStringLiteral("无法读取该图片"),
-                                  MessageAlertTag);
-                return;
-            }
-            self->readText(text, QStringLiteral("image"));
-        }, Qt::QueuedConnection);
+                QString text;
+                if (symbols)
+                    for (const DecodedSymbol& symbol : *symbols)
+                        if (!symbol.data.isEmpty()) {
+                            text = symbol.data;
+                            break;
+                        }
+                emit self->imageFileRead(!text.isEmpty());
+                if (text.isEmpty()) {
+                    RedemptionGate::Hold hold = RedemptionGate::enter();
+                    if (!hold)
+                        return;
+                    self->zBarReaderView->stop();
+                    self->stopScanLine();
+                    self->showMessage(hold,
+                                      symbols ? QStringLiteral("图片中未发现二维码") : QStringLiteral("无法读取该图片"),
+                                      MessageAlertTag);
+                    return;
+                }
+                self->readText(text, QStringLiteral("image"));
+            },
+            Qt::QueuedConnection);
     });
 }
 

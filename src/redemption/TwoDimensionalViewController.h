@@ -13,15 +13,17 @@
 class QLabel;
 class QThread;
 class ZBarReaderView;
-namespace uikit { class Button; }
+namespace uikit {
+class Button;
+}
 
 // The scan tab: the camera picture under an overlay with a moving scanning line. A code read by
 // the camera, typed by a scanner gun or found in an image file is deciphered and, by its kind,
 // opens a service selection or is checked with the platform and consumed after a confirmation.
-class TwoDimensionalViewController : public BasicViewController,
-                                     public ZBarReaderViewDelegate,
-                                     public uikit::AlertViewDelegate
-{
+class TwoDimensionalViewController
+    : public BasicViewController
+    , public ZBarReaderViewDelegate
+    , public uikit::AlertViewDelegate {
     Q_OBJECT
 public:
     enum Tags {

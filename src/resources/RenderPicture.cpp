@@ -27,7 +27,8 @@ int main(int argc, char** argv)
     svg.render(&painter);
     painter.end();
     // An opaque picture is stored without alpha: less to inflate and nothing to check on loading.
-    if (!image.hasAlphaChannel() || image.convertToFormat(QImage::Format_RGB32).convertToFormat(image.format()) == image)
+    if (!image.hasAlphaChannel()
+        || image.convertToFormat(QImage::Format_RGB32).convertToFormat(image.format()) == image)
         image = image.convertToFormat(QImage::Format_RGB32);
     if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);

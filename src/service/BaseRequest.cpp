@@ -28,7 +28,7 @@ QString describeReply(const QJsonValue& value)
     return QString();
 }
 
-} // namespace
+}   // namespace
 
 QVariantMap BaseRequest::addGeneralParameters(const QVariantMap& parameters) const
 {
@@ -54,8 +54,8 @@ QString BaseRequest::describe(const QVariantMap& parameters)
     QStringList lines;
     for (auto it = parameters.constBegin(); it != parameters.constEnd(); ++it) {
         const QString value = it.value().isNull() ? QStringLiteral("<null>")
-                              : isPasswordKey(it.key()) ? QStringLiteral("******")
-                                                        : it.value().toString();
+            : isPasswordKey(it.key())             ? QStringLiteral("******")
+                                                  : it.value().toString();
         lines << QStringLiteral("    %1 = %2;").arg(it.key(), value);
     }
     return QStringLiteral("{\n%1\n}").arg(lines.join(QLatin1Char('\n')));
@@ -66,7 +66,8 @@ void BaseRequest::sendPostRequestWithAction(const QString& action, const QString
 {
     const QVariantMap finalParameters = addGeneralParameters(parameters);
     const QString url = baseUrl + action;
-    KVLog(QStringLiteral("Request action = %1  URL = %2 resultParams = %3").arg(action, url, describe(finalParameters)));
+    KVLog(
+        QStringLiteral("Request action = %1  URL = %2 resultParams = %3").arg(action, url, describe(finalParameters)));
 
     auto* client = new HttpClient;
     client->setTimeoutInterval(ServerConfig::requestTimeoutMs());
@@ -80,8 +81,8 @@ void BaseRequest::sendPostRequestWithAction(const QString& action, const QString
                       .arg(describe(finalParameters), describeReply(responseObject)));
             success(operation, responseObject);
         },
-        [failure, action, url, parameters, finalParameters, showsMessage = m_showsFailureMessage](
-            QNetworkReply* operation, const HttpClient::Error& error) {
+        [failure, action, url, parameters, finalParameters,
+         showsMessage = m_showsFailureMessage](QNetworkReply* operation, const HttpClient::Error& error) {
             const QString message = HttpClient::messageForErrorCode(error.code);
             KVLog(QStringLiteral("网络请求出错: 接口名:%1, \n传入参数 %2 最终参数 %3 error = {code = %4; %5}")
                       .arg(action, describe(parameters), describe(finalParameters))

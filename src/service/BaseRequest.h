@@ -12,8 +12,7 @@ class QNetworkReply;
 
 // The transport of every platform operation: signs nothing itself, posts the operation's
 // parameters, decodes the reply and turns transport failures into one message and one error.
-class BaseRequest
-{
+class BaseRequest {
 public:
     using Success = std::function<void(QNetworkReply* operation, const QJsonValue& responseObject)>;
     using Failure = std::function<void(QNetworkReply* operation, const RequestError& error)>;

@@ -50,9 +50,9 @@ bool surelyNotTaken(int transportCode)
 void transportFailed(qint64 entry, int transportCode)
 {
     OrderChanges::noteChange();
-    RedemptionJournal::shared().finish(entry, surelyNotTaken(transportCode) ? JournalEntry::Outcome::Failed
-                                                                            : JournalEntry::Outcome::Unknown,
-                                       HttpClient::messageForErrorCode(transportCode).trimmed());
+    RedemptionJournal::shared().finish(
+        entry, surelyNotTaken(transportCode) ? JournalEntry::Outcome::Failed : JournalEntry::Outcome::Unknown,
+        HttpClient::messageForErrorCode(transportCode).trimmed());
 }
 
-} // namespace ConsumeJournal
+}   // namespace ConsumeJournal

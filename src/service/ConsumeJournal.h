@@ -23,4 +23,4 @@ bool surelyNotTaken(int transportCode);
 // 失败 when the platform surely did not take the consume; otherwise 结果未知.
 void transportFailed(qint64 entry, int transportCode);
 
-} // namespace ConsumeJournal
+}   // namespace ConsumeJournal

@@ -76,7 +76,7 @@ int codeForNetworkError(QNetworkReply::NetworkError error, bool timedOut)
     }
 }
 
-} // namespace
+}   // namespace
 
 HttpClient::HttpClient(QObject* parent)
     : QObject(parent)
@@ -157,9 +157,9 @@ QByteArray HttpClient::userAgent()
     // The system's name is read from files on every call: once per run is enough.
     static const QString product = QSysInfo::prettyProductName();
     static const QString productVersion = QSysInfo::productVersion();
-    const QString text = QString::asprintf("%s/%s (%s; iOS %s; Scale/%0.2f)", qUtf8Printable(name),
-                                           qUtf8Printable(version), qUtf8Printable(product),
-                                           qUtf8Printable(productVersion), uikit::Application::screenScale());
+    const QString text
+        = QString::asprintf("%s/%s (%s; iOS %s; Scale/%0.2f)", qUtf8Printable(name), qUtf8Printable(version),
+                            qUtf8Printable(product), qUtf8Printable(productVersion), uikit::Application::screenScale());
     bool ascii = true;
     for (const QChar ch : text)
         if (ch.unicode() > 0x7F) {
@@ -275,8 +275,9 @@ void HttpClient::finished()
     reply->deleteLater();
 
     if (m_tooLarge) {
-        fail(reply, {DataLengthExceedsMaximum,
-                     QStringLiteral("The reply exceeded %1 bytes and was abandoned.").arg(m_maxReplyBytes), 0});
+        fail(reply,
+             {DataLengthExceedsMaximum,
+              QStringLiteral("The reply exceeded %1 bytes and was abandoned.").arg(m_maxReplyBytes), 0});
         return;
     }
     // Our own time-out wins even when the status line came before the body stalled.
@@ -287,16 +288,18 @@ void HttpClient::finished()
     const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
     if (statusAttr.isValid() && status >= 300 && status <= 399) {
-        fail(reply, {UnexpectedRedirect,
-                     QStringLiteral("Request failed: unexpected redirect (%1) to %2")
-                         .arg(status)
-                         .arg(reply->header(QNetworkRequest::LocationHeader).toUrl().toString()),
-                     status});
+        fail(reply,
+             {UnexpectedRedirect,
+              QStringLiteral("Request failed: unexpected redirect (%1) to %2")
+                  .arg(status)
+                  .arg(reply->header(QNetworkRequest::LocationHeader).toUrl().toString()),
+              status});
         return;
     }
     // A status outside 2xx is the server's answer, whatever became of its body.
     if (statusAttr.isValid() && (status < 200 || status > 299)) {
-        fail(reply, {BadServerResponse, QStringLiteral("Request failed: bad server response (%1)").arg(status), status});
+        fail(reply,
+             {BadServerResponse, QStringLiteral("Request failed: bad server response (%1)").arg(status), status});
         return;
     }
     // A status line alone is no reply: a body cut short or one that would not inflate is only
@@ -311,7 +314,9 @@ void HttpClient::finished()
     // Only nothing at all is "no reply object"; blanks are text that is not JSON.
     const bool emptyBody = body.isEmpty();
     if (!(mime.isEmpty() && emptyBody) && !m_acceptableContentTypes.contains(mime, Qt::CaseInsensitive)) {
-        fail(reply, {CannotDecodeContentData, QStringLiteral("Request failed: unacceptable content-type: %1").arg(contentType), status});
+        fail(reply,
+             {CannotDecodeContentData, QStringLiteral("Request failed: unacceptable content-type: %1").arg(contentType),
+              status});
         return;
     }
     QJsonValue object;

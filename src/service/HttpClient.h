@@ -17,8 +17,7 @@ class QTimer;
 // on the main thread. A reply is read as it comes and may not grow past maximumReplyBytes():
 // past it the request is aborted and fails with DataLengthExceedsMaximum. Redirects are not
 // followed: the platform never sends one, so a 3xx fails with UnexpectedRedirect.
-class HttpClient : public QObject
-{
+class HttpClient : public QObject {
     Q_OBJECT
 public:
     // Error codes as the platform's networking reports them.
@@ -39,8 +38,7 @@ public:
     // The largest real reply is a page of ten orders, a few KiB.
     static constexpr qint64 kDefaultMaximumReplyBytes = 4 * 1024 * 1024;
 
-    struct Error
-    {
+    struct Error {
         int code = UnknownError;
         QString description;
         int httpStatus = 0;

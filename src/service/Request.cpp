@@ -45,10 +45,10 @@ BaseRequest::Success objectRepliesOnly(BaseRequest::Success success, BaseRequest
     };
 }
 
-} // namespace
+}   // namespace
 
-void Request::send(const QString& action, const QString& baseUrl, QVariantMap parameters,
-                   const QString& digestWord, Success success, Failure failure, const char* logLabel)
+void Request::send(const QString& action, const QString& baseUrl, QVariantMap parameters, const QString& digestWord,
+                   Success success, Failure failure, const char* logLabel)
 {
     sign(parameters, digestWord);
     if (logLabel)
@@ -64,7 +64,7 @@ void Request::sendConsume(const QString& action, const QString& baseUrl, const Q
     send(
         action, baseUrl, parameters, S("useOrder"),
         [entry, success, failure, showsMessage = showsFailureMessage()](QNetworkReply* operation,
-                                                                         const QJsonValue& responseObject) {
+                                                                        const QJsonValue& responseObject) {
             // Anything but an object is not the platform's answer: whether the consume happened
             // is unknown, so it is told as a reply lost on the way.
             if (!ConsumeJournal::answered(entry, responseObject)) {
@@ -130,8 +130,8 @@ void Request::post_httpChangePasswordWithOldPassword(const QString& oldPassword,
     send(S("changePassword"), ServerConfig::clientBase(), p, S("changePassword"), success, failure);
 }
 
-void Request::post_httpFindPasswordWithAccountNum(const QString& accountNum, const QString& phoneNum,
-                                                  Success success, Failure failure)
+void Request::post_httpFindPasswordWithAccountNum(const QString& accountNum, const QString& phoneNum, Success success,
+                                                  Failure failure)
 {
     const QVariantMap p{
         {S("service"), S("getPasswsord")},
@@ -161,8 +161,8 @@ void Request::post_httpOrderDetailQueryWithOrderId(const QString& orderId, const
     send(service, baseUrl, p, S("orderDetailQuery"), objectRepliesOnly(success, failure), failure);
 }
 
-void Request::post_httpUserChooseSeriveTypeWithOrderId(const QString& orderId, const QString& type,
-                                                       Success success, Failure failure)
+void Request::post_httpUserChooseSeriveTypeWithOrderId(const QString& orderId, const QString& type, Success success,
+                                                       Failure failure)
 {
     const QVariantMap p{
         {S("service"), S("useOrder")},
@@ -203,12 +203,12 @@ void Request::post_httpGetUserCompletedOrderDetailWithOrderId(const QString& ord
         {S("orderId"), orderId},
         {S("id"), withId},
     };
-    send(S("orderDetailQuery"), ServerConfig::clientBase(), p, S("orderDetailQuery"), success, failure, "parameters===");
+    send(S("orderDetailQuery"), ServerConfig::clientBase(), p, S("orderDetailQuery"), success, failure,
+         "parameters===");
 }
 
 void Request::post_httpUserOrderByConfirmedOrRefusedWithOrderNum(const QString& orderNum, const QString& remark,
-                                                                 const QString& op, Success success,
-                                                                 Failure failure)
+                                                                 const QString& op, Success success, Failure failure)
 {
     const QVariantMap p{
         {S("service"), S("orderScheduleConfirmed")},
@@ -228,14 +228,12 @@ void Request::post_httpQueryActivityListAndSuccess(Success success, Failure fail
         {S("page"), S("1")},
         {S("pageSize"), S("50")},
     };
-    send(S("activity!activityListQuery"), ServerConfig::platformBase(), p, S("activityListQuery"), success,
-         failure);
+    send(S("activity!activityListQuery"), ServerConfig::platformBase(), p, S("activityListQuery"), success, failure);
 }
 
 void Request::post_httpQueryShopSettlementWithshopId(const QString& shopIdArg, const QString& setStatus,
-                                                     const QString& type, const QString& code,
-                                                     const QString& startTime, const QString& endTime,
-                                                     Success success, Failure failure)
+                                                     const QString& type, const QString& code, const QString& startTime,
+                                                     const QString& endTime, Success success, Failure failure)
 {
     const QVariantMap p{
         {S("service"), S("queryAppShopSettlement")},
@@ -249,8 +247,8 @@ void Request::post_httpQueryShopSettlementWithshopId(const QString& shopIdArg, c
         {S("page"), S("1")},
         {S("pageSize"), S("1")},
     };
-    send(S("financial!queryAppShopSettlement"), ServerConfig::platformBase(), p, S("queryAppShopSettlement"),
-         success, failure);
+    send(S("financial!queryAppShopSettlement"), ServerConfig::platformBase(), p, S("queryAppShopSettlement"), success,
+         failure);
 }
 
 void Request::post_httpGetSourceWithOrderID(const QString& orderId, Success success, Failure failure)
@@ -262,8 +260,8 @@ void Request::post_httpGetSourceWithOrderID(const QString& orderId, Success succ
     send(S("source"), ServerConfig::clientBase(), p, S("source"), objectRepliesOnly(success, failure), failure);
 }
 
-void Request::post_httpUseOrderWithOrderID(const QString& orderId, const QString& shopIdArg,
-                                           const QString& userName, Success success, Failure failure)
+void Request::post_httpUseOrderWithOrderID(const QString& orderId, const QString& shopIdArg, const QString& userName,
+                                           Success success, Failure failure)
 {
     const QVariantMap p{
         {S("service"), S("useOrder")},
@@ -274,8 +272,8 @@ void Request::post_httpUseOrderWithOrderID(const QString& orderId, const QString
     sendConsume(S("useOrder"), ServerConfig::gjBase(), p, orderId, QString(), success, failure);
 }
 
-void Request::post_httpQueryResourceTypeWithShopId(const QString& shopIdArg, const QString& userName,
-                                                   Success success, Failure failure)
+void Request::post_httpQueryResourceTypeWithShopId(const QString& shopIdArg, const QString& userName, Success success,
+                                                   Failure failure)
 {
     const QVariantMap p{
         {S("service"), S("querySourceActivity")},

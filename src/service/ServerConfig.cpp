@@ -15,7 +15,7 @@ QString normalised(QString root)
         root.chop(1);
     return root;
 }
-} // namespace
+}   // namespace
 
 QString ServerConfig::serverRoot()
 {
@@ -35,12 +35,27 @@ void ServerConfig::setServerRoot(const QString& root)
     g_root = normalised(root);
 }
 
-QString ServerConfig::clientBase() { return platformBase() + QStringLiteral("client!"); }
-QString ServerConfig::enterpriseBase() { return platformBase() + QStringLiteral("enterprise!"); }
-QString ServerConfig::gjBase() { return platformBase() + QStringLiteral("gj!"); }
-QString ServerConfig::platformBase() { return serverRoot() + QStringLiteral("/KorvaneAutoPlatform/"); }
+QString ServerConfig::clientBase()
+{
+    return platformBase() + QStringLiteral("client!");
+}
+QString ServerConfig::enterpriseBase()
+{
+    return platformBase() + QStringLiteral("enterprise!");
+}
+QString ServerConfig::gjBase()
+{
+    return platformBase() + QStringLiteral("gj!");
+}
+QString ServerConfig::platformBase()
+{
+    return serverRoot() + QStringLiteral("/KorvaneAutoPlatform/");
+}
 
-int ServerConfig::requestTimeoutMs() { return g_timeoutMs; }
+int ServerConfig::requestTimeoutMs()
+{
+    return g_timeoutMs;
+}
 
 void ServerConfig::setRequestTimeoutMs(int ms)
 {

@@ -6,8 +6,7 @@
 #include "Window.h"
 
 // Creates the main window at launch and shows the launch screen in it.
-class AppDelegate : public QObject
-{
+class AppDelegate : public QObject {
     Q_OBJECT
 public:
     static constexpr int kJournalNoticeTag = 60;

@@ -23,7 +23,7 @@ QString field(const QJsonObject& order, const char* key)
     return DictionaryHelper::stringForKey(order, QString::fromLatin1(key));
 }
 
-} // namespace
+}   // namespace
 
 const QString AppointmentNotifier::kSoundName = QStringLiteral("appointment_new");
 
@@ -67,8 +67,8 @@ void AppointmentNotifier::tell(const QList<QJsonObject>& orders)
 
     const QJsonObject& first = orders.first();
     m_lastTold = first;
-    const QString title = orders.size() == 1 ? QStringLiteral("新预约待确认")
-                                             : QStringLiteral("%1 个新预约待确认").arg(orders.size());
+    const QString title
+        = orders.size() == 1 ? QStringLiteral("新预约待确认") : QStringLiteral("%1 个新预约待确认").arg(orders.size());
     QString message = QStringLiteral("%1 · %2").arg(field(first, "userName"), field(first, "activityName"));
     if (orders.size() > 1)
         message += QStringLiteral(" 等");

@@ -16,8 +16,7 @@ class QSystemTrayIcon;
 // short sound and a desktop notification, or, on a desktop without a notification area, a
 // banner in the window. Clicking either raises the window and opens the order's details, where
 // it can be confirmed or refused. Sign-out closes the banner. Main thread only.
-class AppointmentNotifier : public QObject
-{
+class AppointmentNotifier : public QObject {
     Q_OBJECT
 public:
     static const QString kSoundName;

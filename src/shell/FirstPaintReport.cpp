@@ -16,8 +16,7 @@ namespace {
 // any widget in it that `counts` lets through: a window covered by opaque children gets none of
 // its own. The event comes before the rest of the window is drawn and flushed, so the next turn
 // is when the whole paint is done.
-class PaintWatcher : public QObject
-{
+class PaintWatcher : public QObject {
 public:
     PaintWatcher(QWidget* window, std::function<bool()> counts, std::function<void()> then)
         : QObject(window)
@@ -66,7 +65,8 @@ void report(const QString& file, bool exitAfter)
     QFile out(file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text)
         || out.write(QByteArray::number(ms, 'f', 1) + '\n' + QByteArray::number(epochMs, 'f', 3) + '\n'
-                     + QByteArray::number(FirstPaintReport::peakResidentKiB()) + '\n') < 0) {
+                     + QByteArray::number(FirstPaintReport::peakResidentKiB()) + '\n')
+            < 0) {
         std::fprintf(stderr, "first paint after %.1f ms; cannot write %s\n", ms, qPrintable(file));
     }
     out.close();
@@ -74,7 +74,7 @@ void report(const QString& file, bool exitAfter)
         QCoreApplication::exit(0);
 }
 
-} // namespace
+}   // namespace
 
 void FirstPaintReport::watch(QWidget* window, std::function<bool()> counts)
 {

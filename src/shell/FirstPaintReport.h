@@ -30,4 +30,4 @@ double millisecondsSinceProcessStart();
 // The process's peak resident memory in KiB (VmHWM of /proc/self/status); -1 when unknown.
 long long peakResidentKiB();
 
-} // namespace FirstPaintReport
+}   // namespace FirstPaintReport

@@ -96,48 +96,47 @@ void addOptions(QCommandLineParser& parser)
     parser.addOption({{QStringLiteral("h"), QStringLiteral("help")}, QStringLiteral("Show this help.")});
 }
 
-} // namespace
+}   // namespace
 
 QString LaunchOptions::usage()
 {
     // Written out rather than asked of the parser, so --help works before any display is opened.
-    return QStringLiteral(
-        "Usage: korvane-merchant [options]\n"
-        "Korvane merchant client: redeem customer codes, follow orders and settlements.\n"
-        "\n"
-        "Options:\n"
-        "  --server URL          platform server root, e.g. http://127.0.0.1:8787\n"
-        "                        (default: $KORVANE_SERVER, else 'server' of the\n"
-        "                        system-wide file below, else http://127.0.0.1:8787)\n"
-        "  --settings FILE       preferences file, INI format (default: in the user's\n"
-        "                        configuration folder)\n"
-        "  --screen WxH          screen size in points (default 320x568)\n"
-        "  --hotline NUMBER      customer-service number shown on the about page\n"
-        "                        (default: $KORVANE_HOTLINE, else 'hotline' of the\n"
-        "                        system-wide file below, else 400-000-0000)\n"
-        "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
-        "                        or an alert changes\n"
-        "  --appointment-poll SECONDS\n"
-        "                        how often to check for new appointments waiting for\n"
-        "                        the shop (default 60; 0 turns the check off)\n"
-        "  --zoom PERCENT        start at this zoom: 100, 125, 150, 175 or 200 (default:\n"
-        "                        the last one used; Ctrl+=, Ctrl+- and Ctrl+0 change it)\n"
-        "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
-        "                        reads), zbar, or zxing (QR only, faster)\n"
-        "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
-        "                        user's data folder)\n"
-        "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
-        "                        needs no display\n"
-        "  --from YYYY-MM-DD     first day to export (default: the first entry)\n"
-        "  --to YYYY-MM-DD       last day to export (default: the last entry)\n"
-        "  -h, --help            show this help\n"
-        "\n"
-        "Each value comes from the command line, else the environment, else the\n"
-        "deployer's system-wide file Korvane/korvane-merchant.conf in the first folder\n"
-        "of $XDG_CONFIG_DIRS that has one (default /etc/xdg), INI form, for example:\n"
-        "  server=http://10.0.0.5:8080\n"
-        "  hotline=400-000-0000\n"
-        "else the built-in default.\n");
+    return QStringLiteral("Usage: korvane-merchant [options]\n"
+                          "Korvane merchant client: redeem customer codes, follow orders and settlements.\n"
+                          "\n"
+                          "Options:\n"
+                          "  --server URL          platform server root, e.g. http://127.0.0.1:8787\n"
+                          "                        (default: $KORVANE_SERVER, else 'server' of the\n"
+                          "                        system-wide file below, else http://127.0.0.1:8787)\n"
+                          "  --settings FILE       preferences file, INI format (default: in the user's\n"
+                          "                        configuration folder)\n"
+                          "  --screen WxH          screen size in points (default 320x568)\n"
+                          "  --hotline NUMBER      customer-service number shown on the about page\n"
+                          "                        (default: $KORVANE_HOTLINE, else 'hotline' of the\n"
+                          "                        system-wide file below, else 400-000-0000)\n"
+                          "  --screenshot-dir DIR  write a PNG of the window into DIR whenever the screen\n"
+                          "                        or an alert changes\n"
+                          "  --appointment-poll SECONDS\n"
+                          "                        how often to check for new appointments waiting for\n"
+                          "                        the shop (default 60; 0 turns the check off)\n"
+                          "  --zoom PERCENT        start at this zoom: 100, 125, 150, 175 or 200 (default:\n"
+                          "                        the last one used; Ctrl+=, Ctrl+- and Ctrl+0 change it)\n"
+                          "  --decoder NAME        QR decoding: auto (default: every code zbar or ZXing-cpp\n"
+                          "                        reads), zbar, or zxing (QR only, faster)\n"
+                          "  --journal FILE        redemption journal (default: journal.sqlite in the\n"
+                          "                        user's data folder)\n"
+                          "  --export-journal FILE write the journal as CSV (UTF-8) to FILE and exit;\n"
+                          "                        needs no display\n"
+                          "  --from YYYY-MM-DD     first day to export (default: the first entry)\n"
+                          "  --to YYYY-MM-DD       last day to export (default: the last entry)\n"
+                          "  -h, --help            show this help\n"
+                          "\n"
+                          "Each value comes from the command line, else the environment, else the\n"
+                          "deployer's system-wide file Korvane/korvane-merchant.conf in the first folder\n"
+                          "of $XDG_CONFIG_DIRS that has one (default /etc/xdg), INI form, for example:\n"
+                          "  server=http://10.0.0.5:8080\n"
+                          "  hotline=400-000-0000\n"
+                          "else the built-in default.\n");
 }
 
 LaunchOptions LaunchOptions::parse(const QStringList& arguments)
@@ -160,9 +159,10 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
         const QUrl url(value, QUrl::StrictMode);
         const QString scheme = url.scheme().toLower();
         if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-            || url.host().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/"))
-            || url.hasQuery() || url.hasFragment() || !url.userInfo().isEmpty()) {
-            options.error = QStringLiteral("--server takes http://HOST[:PORT] or https://HOST[:PORT], not '%1'.").arg(value);
+            || url.host().isEmpty() || (!url.path().isEmpty() && url.path() != QLatin1String("/")) || url.hasQuery()
+            || url.hasFragment() || !url.userInfo().isEmpty()) {
+            options.error
+                = QStringLiteral("--server takes http://HOST[:PORT] or https://HOST[:PORT], not '%1'.").arg(value);
             return options;
         }
         options.server = value;
@@ -180,8 +180,9 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
         const int w = m.hasMatch() ? m.captured(1).toInt() : 0;
         const int h = m.hasMatch() ? m.captured(2).toInt() : 0;
         if (w < 240 || h < 320 || w > 2000 || h > 3000) {
-            options.error = QStringLiteral("--screen takes WIDTHxHEIGHT in points, from 240x320 to 2000x3000, not '%1'.")
-                                .arg(parser.value(screenOption()));
+            options.error
+                = QStringLiteral("--screen takes WIDTHxHEIGHT in points, from 240x320 to 2000x3000, not '%1'.")
+                      .arg(parser.value(screenOption()));
             return options;
         }
         options.screen = QSize(w, h);
@@ -236,7 +237,8 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
             return options;
         }
     }
-    for (const auto& [option, day] : {std::pair{fromOption(), &options.exportFrom}, std::pair{toOption(), &options.exportTo}}) {
+    for (const auto& [option, day] :
+         {std::pair{fromOption(), &options.exportFrom}, std::pair{toOption(), &options.exportTo}}) {
         if (!parser.isSet(option))
             continue;
         const QString name = option.names().first();
@@ -246,7 +248,8 @@ LaunchOptions LaunchOptions::parse(const QStringList& arguments)
         }
         *day = dayValue(parser.value(option));
         if (!day->isValid()) {
-            options.error = QStringLiteral("--%1 takes a date as YYYY-MM-DD, not '%2'.").arg(name, parser.value(option));
+            options.error
+                = QStringLiteral("--%1 takes a date as YYYY-MM-DD, not '%2'.").arg(name, parser.value(option));
             return options;
         }
     }

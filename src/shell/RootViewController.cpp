@@ -11,8 +11,8 @@
 #include "StatisticsViewController.h"
 #include "TwoDimensionalViewController.h"
 
-const QString RootViewController::kCameraDeniedMessage =
-    QStringLiteral("请在iPhone的“设置－隐私－相机”选项中，允许栎桥访问你的相机。");
+const QString RootViewController::kCameraDeniedMessage
+    = QStringLiteral("请在iPhone的“设置－隐私－相机”选项中，允许栎桥访问你的相机。");
 
 RootViewController::RootViewController(QObject* parent)
     : uikit::TabBarController(parent)

@@ -13,8 +13,7 @@ class AppointmentNotifier;
 
 // The five tabs shown after a login: orders, statistics, scanning, code entry, settings. Each tab
 // has its own navigation stack; the scanning tab opens only when the camera may be used.
-class RootViewController : public uikit::TabBarController
-{
+class RootViewController : public uikit::TabBarController {
     Q_OBJECT
 public:
     static const QString kCameraDeniedMessage;

@@ -11,8 +11,7 @@ class QWidget;
 // Writes a PNG of the window into a folder whenever what it shows settles after a change: a screen
 // shown, pushed, popped or presented, an alert or a notice opened or closed. Support staff read
 // the numbered files afterwards to see what happened.
-class ScreenshotRecorder : public QObject
-{
+class ScreenshotRecorder : public QObject {
     Q_OBJECT
 public:
     static constexpr int kSettleMs = 450;   // longer than the slides and fades

@@ -8,9 +8,9 @@
 #include "KorvaneResources.h"
 #include "LaunchOptions.h"
 #include "PendingAppointmentWatcher.h"
-#include "ScreenshotRecorder.h"
 #include "RedemptionJournal.h"
 #include "RootViewController.h"
+#include "ScreenshotRecorder.h"
 #include "ServerConfig.h"
 #include "UserDefaults.h"
 #include "Window.h"
@@ -51,7 +51,7 @@ int exportJournal(const LaunchOptions& options)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

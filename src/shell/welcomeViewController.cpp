@@ -3,8 +3,8 @@
 #include "Application.h"
 #include "BaseNavViewController.h"
 #include "DataModel.h"
-#include "Dispatch.h"
 #include "DictionaryHelper.h"
+#include "Dispatch.h"
 #include "LoginViewController.h"
 #include "ProgressOverlay.h"
 #include "Request.h"
@@ -22,7 +22,7 @@ const QString kUsername = QStringLiteral("username");
 const QString kPassword = QStringLiteral("password");
 const QString kAutomaticLogin = QStringLiteral("AutomaticLogin");
 constexpr int kIndicatorSize = 30;
-} // namespace
+}   // namespace
 
 welcomeViewController::welcomeViewController(QObject* parent)
     : uikit::ViewController(parent)

@@ -3,12 +3,13 @@
 #include "ViewController.h"
 
 class QLabel;
-namespace uikit { class Spinner; }
+namespace uikit {
+class Spinner;
+}
 
 // The launch screen: the launch picture and a spinner while it decides, 0.1 s after loading,
 // whether to sign in with the stored credentials or to show the login screen.
-class welcomeViewController : public uikit::ViewController
-{
+class welcomeViewController : public uikit::ViewController {
     Q_OBJECT
 public:
     explicit welcomeViewController(QObject* parent = nullptr);

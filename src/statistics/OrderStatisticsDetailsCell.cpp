@@ -8,15 +8,15 @@ const QString OrderStatisticsDetailsCell::kReuseIdentifier = QStringLiteral("Ord
 const QColor OrderStatisticsDetailsCell::kBarColour(56, 144, 209);
 
 namespace {
-constexpr int kSide = 10;       // card margin left and right
-constexpr int kTop = 8;         // gap above each card
-constexpr int kPadding = 12;    // inside the card
+constexpr int kSide = 10;      // card margin left and right
+constexpr int kTop = 8;        // gap above each card
+constexpr int kPadding = 12;   // inside the card
 constexpr int kTextHeight = 28;
 constexpr qreal kBarHeight = 8;
-constexpr qreal kBarGap = 4;    // under the texts
-constexpr qreal kShortestBar = 3; // a count above zero always shows
+constexpr qreal kBarGap = 4;        // under the texts
+constexpr qreal kShortestBar = 3;   // a count above zero always shows
 const QColor kTrackColour(236, 236, 240);
-} // namespace
+}   // namespace
 
 OrderStatisticsDetailsCell::OrderStatisticsDetailsCell(QWidget* parent)
     : uikit::TableViewCell(kReuseIdentifier, parent)
@@ -34,7 +34,8 @@ OrderStatisticsDetailsCell::OrderStatisticsDetailsCell(QWidget* parent)
     count->setTextFormat(Qt::PlainText);
     count->setAttribute(Qt::WA_TransparentForMouseEvents);
     count->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    count->setStyleSheet(QStringLiteral("color: rgb(56,144,209); font-size: 15px; font-weight: bold; background: transparent;"));
+    count->setStyleSheet(
+        QStringLiteral("color: rgb(56,144,209); font-size: 15px; font-weight: bold; background: transparent;"));
 
     resize(320, int(kRowHeight));
     layoutSubviews();

@@ -9,8 +9,7 @@ class QLabel;
 // One figure of a settlement query: the name and the count on top, and under them a bar whose
 // length is the count against the largest count of the list, so the rows compare at a glance.
 // Transparent around its card; no highlight on tap.
-class OrderStatisticsDetailsCell : public uikit::TableViewCell
-{
+class OrderStatisticsDetailsCell : public uikit::TableViewCell {
     Q_OBJECT
 public:
     static constexpr qreal kRowHeight = 66;

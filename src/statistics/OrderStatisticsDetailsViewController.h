@@ -11,8 +11,9 @@ class QLabel;
 
 // The figures of one settlement query, one row per record in the order of the reply: the name,
 // the count followed by "条", and a bar against the largest count. No request, no action on rows.
-class OrderStatisticsDetailsViewController : public BasicViewController, public uikit::TableViewDataSource
-{
+class OrderStatisticsDetailsViewController
+    : public BasicViewController
+    , public uikit::TableViewDataSource {
     Q_OBJECT
 public:
     explicit OrderStatisticsDetailsViewController(QObject* parent = nullptr);
@@ -40,7 +41,8 @@ public:
     void viewDidLayoutSubviews() override;
 
     int numberOfRowsInSection(uikit::TableView* tableView, int section) override;
-    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView, const uikit::IndexPath& indexPath) override;
+    uikit::TableViewCell* cellForRowAtIndexPath(uikit::TableView* tableView,
+                                                const uikit::IndexPath& indexPath) override;
 
 private:
     void initSubViews();

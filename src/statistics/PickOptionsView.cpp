@@ -11,7 +11,7 @@ uikit::PickerView* makeWheel(const QStringList& rows)
     wheel->setItems(rows);
     return wheel;
 }
-} // namespace
+}   // namespace
 
 PickOptionsView::PickOptionsView(const QStringList& dataSource)
     : uikit::PickerOverlay(makeWheel(dataSource))

@@ -8,11 +8,12 @@
 
 #include <optional>
 
-namespace uikit { class PickerView; }
+namespace uikit {
+class PickerView;
+}
 
 // Told the row chosen in a PickOptionsView and the number its owner gave that picker.
-class PickOptionsViewdelegate
-{
+class PickOptionsViewdelegate {
 public:
     virtual ~PickOptionsViewdelegate() = default;
     virtual void PickOptionsViewSelectRow(qint64 row, qint64 number) = 0;
@@ -21,8 +22,7 @@ public:
 // The option picker of the statistics screen: one wheel of texts over the whole window with
 // "确定" (tag 99) above it. It has no cancel: "确定" is the only way out and always reports a
 // row, row 0 when the wheel was not turned.
-class PickOptionsView : public uikit::PickerOverlay
-{
+class PickOptionsView : public uikit::PickerOverlay {
     Q_OBJECT
 public:
     // Copies the texts, one row each.

@@ -1,6 +1,7 @@
 #include "StatisticsViewController.h"
 
 #include "Button.h"
+#include "DataModel.h"
 #include "DatePicker.h"
 #include "DictionaryHelper.h"
 #include "KVWAReminderClass.h"
@@ -8,7 +9,6 @@
 #include "OrderStatisticsDetailsViewController.h"
 #include "PickerOverlay.h"
 #include "Request.h"
-#include "DataModel.h"
 #include "tooles.h"
 
 #include <QJsonArray>
@@ -40,7 +40,7 @@ std::optional<QList<QJsonObject>> recordsOf(const QJsonValue& responseObject)
             records.append(record.toObject());
     return records;
 }
-} // namespace
+}   // namespace
 
 const QList<StatisticsViewController::StatusChoice>& StatisticsViewController::statusChoices()
 {

@@ -16,21 +16,25 @@
 #include <utility>
 
 class QLabel;
-namespace uikit { class Button; class DatePicker; class PickerOverlay; }
+namespace uikit {
+class Button;
+class DatePicker;
+class PickerOverlay;
+}   // namespace uikit
 
 // The second tab: the shop's settlement figures for a date range, an activity and a settlement
 // status. The activities come from the platform once, when the screen loads; the figures open on
 // the statistics details screen.
-class StatisticsViewController : public BasicViewController, public PickOptionsViewdelegate
-{
+class StatisticsViewController
+    : public BasicViewController
+    , public PickOptionsViewdelegate {
     Q_OBJECT
 public:
     enum Tags { StartDateTag = 10, EndDateTag = 11, ActivityTag = 12, StatusTag = 13, QueryTag = 50, DoneTag = 99 };
 
-    struct StatusChoice
-    {
-        QString text;       // shown in Lab_4
-        QString setStatus;  // sent
+    struct StatusChoice {
+        QString text;        // shown in Lab_4
+        QString setStatus;   // sent
     };
     // The rows of the status picker, in order.
     static const QList<StatusChoice>& statusChoices();

@@ -23,7 +23,7 @@ ModalOverlayStack<ActionSheet>& openSheets()
     return sheets;
 }
 
-constexpr int kMargin = 8;        // around the sheet and between its two groups
+constexpr int kMargin = 8;   // around the sheet and between its two groups
 constexpr int kEntryHeight = 44;
 constexpr int kRadius = 13;
 constexpr int kDimAlpha = 100;
@@ -33,11 +33,10 @@ QString entryStyle(bool roundTop, bool roundBottom, bool separator, bool bold)
 {
     const QString top = roundTop ? QStringLiteral("%1px").arg(kRadius) : QStringLiteral("0");
     const QString bottom = roundBottom ? QStringLiteral("%1px").arg(kRadius) : QStringLiteral("0");
-    return QStringLiteral(
-               "QPushButton { border: none; %1 background: white; color: #1a73d9; font-size: 17px; %2"
-               " border-top-left-radius: %3; border-top-right-radius: %3;"
-               " border-bottom-left-radius: %4; border-bottom-right-radius: %4; }"
-               "QPushButton:pressed, QPushButton[highlighted=\"true\"] { background: #e4e4e8; }")
+    return QStringLiteral("QPushButton { border: none; %1 background: white; color: #1a73d9; font-size: 17px; %2"
+                          " border-top-left-radius: %3; border-top-right-radius: %3;"
+                          " border-bottom-left-radius: %4; border-bottom-right-radius: %4; }"
+                          "QPushButton:pressed, QPushButton[highlighted=\"true\"] { background: #e4e4e8; }")
         .arg(separator ? QStringLiteral("border-top: 1px solid #dcdce0;") : QString(),
              bold ? QStringLiteral("font-weight: bold;") : QString(), top, bottom);
 }
@@ -55,7 +54,7 @@ bool isSheetKey(int key)
         return false;
     }
 }
-} // namespace
+}   // namespace
 
 ActionSheet::ActionSheet(const QString& title, QObject* delegate, const QString& cancelButtonTitle,
                          const QStringList& otherButtonTitles)
@@ -103,7 +102,8 @@ void ActionSheet::build()
         group = new QWidget(m_panel);
         group->setObjectName(QStringLiteral("actionSheetGroup"));
         group->setAttribute(Qt::WA_StyledBackground);
-        group->setStyleSheet(QStringLiteral("#actionSheetGroup { background: white; border-radius: %1px; }").arg(kRadius));
+        group->setStyleSheet(
+            QStringLiteral("#actionSheetGroup { background: white; border-radius: %1px; }").arg(kRadius));
         rows = new QVBoxLayout(group);
         rows->setContentsMargins(0, 0, 0, 0);
         rows->setSpacing(0);
@@ -122,9 +122,9 @@ void ActionSheet::build()
         const bool cancel = i == m_cancelIndex;
         auto* b = new QPushButton(m_buttonTitles.at(i), cancel ? m_panel : group);
         // The cancel entry stands apart in a rounded group of its own, in bold.
-        b->setStyleSheet(cancel ? entryStyle(true, true, false, true)
-                                : entryStyle(i == 0 && m_title.isEmpty(), i == entries - 1,
-                                             i > 0 || !m_title.isEmpty(), false));
+        b->setStyleSheet(
+            cancel ? entryStyle(true, true, false, true)
+                   : entryStyle(i == 0 && m_title.isEmpty(), i == entries - 1, i > 0 || !m_title.isEmpty(), false));
         b->setFixedHeight(kEntryHeight);
         b->setFocusPolicy(Qt::NoFocus);
         b->setAutoDefault(false);
@@ -160,8 +160,8 @@ void ActionSheet::showInView(QWidget* view)
     layoutPanel();
 
     const QRect frame = panelFrame();
-    m_slide = animate(m_panel, "pos", QPoint(frame.x(), height()), frame.topLeft(), kSlideMs, QEasingCurve::OutCubic,
-                      this);
+    m_slide
+        = animate(m_panel, "pos", QPoint(frame.x(), height()), frame.topLeft(), kSlideMs, QEasingCurve::OutCubic, this);
     animate(this, "dimAlpha", 0, kDimAlpha, kSlideMs, QEasingCurve::Linear, this);
     openModalOverlay(this, {isSheetKey, [this](int key, bool fresh) { handleKey(key, fresh); }});
 }
@@ -288,4 +288,4 @@ ActionSheet* ActionSheet::topSheet()
     return openSheets().top();
 }
 
-} // namespace uikit
+}   // namespace uikit

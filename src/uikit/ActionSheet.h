@@ -16,8 +16,7 @@ class TabBarController;
 
 // Receives the index of the chosen entry; the cancel entry and a tap beside the sheet give
 // cancelButtonIndex().
-class ActionSheetDelegate
-{
+class ActionSheetDelegate {
 public:
     virtual ~ActionSheetDelegate() = default;
     virtual void actionSheetClickedButtonAtIndex(ActionSheet* actionSheet, int buttonIndex) = 0;
@@ -31,8 +30,7 @@ public:
 // cancel entry included) and stop at the first and the last; Enter/Return press the highlighted
 // entry, which is the first one when the sheet appears; Escape presses the cancel entry. A held
 // key, or the key that opened the sheet, does not answer it.
-class ActionSheet : public QWidget
-{
+class ActionSheet : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int dimAlpha READ dimAlpha WRITE setDimAlpha)
 public:
@@ -100,4 +98,4 @@ private:
     bool m_answered = false;
 };
 
-} // namespace uikit
+}   // namespace uikit

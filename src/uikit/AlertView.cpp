@@ -30,10 +30,9 @@ QString buttonStyle(bool confirming)
                           "QPushButton:pressed { background: #e4e4e8; }")
         .arg(confirming ? QStringLiteral("font-weight: bold; ") : QString());
 }
-} // namespace
+}   // namespace
 
-AlertView::AlertView(const QString& title, const QString& message, QObject* delegate,
-                     const QStringList& buttonTitles)
+AlertView::AlertView(const QString& title, const QString& message, QObject* delegate, const QStringList& buttonTitles)
     : QWidget(Application::keyWindow())
     , m_title(title)
     , m_message(message)
@@ -142,13 +141,14 @@ void AlertView::build()
     }
     if (m_style == PlainTextInput) {
         m_field = new QLineEdit(m_box);
-        m_field->setStyleSheet(QStringLiteral("margin: 4px 14px; padding: 4px; border: 1px solid #c8c8cc; background: white;"));
+        m_field->setStyleSheet(
+            QStringLiteral("margin: 4px 14px; padding: 4px; border: 1px solid #c8c8cc; background: white;"));
         layout->addWidget(m_field);
     }
     layout->addSpacing(12);
     auto* row = new QWidget(m_box);
     QBoxLayout* rowLayout = m_buttonTitles.size() == 2 ? static_cast<QBoxLayout*>(new QHBoxLayout(row))
-                                                        : static_cast<QBoxLayout*>(new QVBoxLayout(row));
+                                                       : static_cast<QBoxLayout*>(new QVBoxLayout(row));
     rowLayout->setContentsMargins(0, 0, 0, 0);
     rowLayout->setSpacing(0);
     for (int i = 0; i < m_buttonTitles.size(); ++i) {
@@ -180,8 +180,8 @@ void AlertView::layoutBox()
     if (!m_box)
         return;
     const int w = qMin(kBoxWidth, width() - 20);
-    const int h = m_box->layout()->heightForWidth(w) > 0 ? m_box->layout()->heightForWidth(w)
-                                                          : m_box->sizeHint().height();
+    const int h
+        = m_box->layout()->heightForWidth(w) > 0 ? m_box->layout()->heightForWidth(w) : m_box->sizeHint().height();
     m_box->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
 }
 
@@ -231,4 +231,4 @@ AlertView* AlertView::topAlert()
     return openAlerts().top();
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -15,8 +15,7 @@ namespace uikit {
 class AlertView;
 
 // Receives the index of the pressed button.
-class AlertViewDelegate
-{
+class AlertViewDelegate {
 public:
     virtual ~AlertViewDelegate() = default;
     virtual void alertViewClickedButtonAtIndex(AlertView* alertView, int buttonIndex) = 0;
@@ -30,15 +29,13 @@ public:
 // button, drawn as the default one; Escape presses the cancelling button. A text field keeps
 // its typing, and Enter in it confirms too. A held key, or the key that opened the alert, does
 // not answer it.
-class AlertView : public QWidget
-{
+class AlertView : public QWidget {
     Q_OBJECT
 public:
     enum Style { Default, PlainTextInput };
 
     // `delegate` is a QObject implementing AlertViewDelegate; it may go away before the answer.
-    AlertView(const QString& title, const QString& message, QObject* delegate,
-              const QStringList& buttonTitles);
+    AlertView(const QString& title, const QString& message, QObject* delegate, const QStringList& buttonTitles);
     ~AlertView() override;
 
     QString title() const { return m_title; }
@@ -108,4 +105,4 @@ private:
     bool m_answered = false;
 };
 
-} // namespace uikit
+}   // namespace uikit

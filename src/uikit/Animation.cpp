@@ -9,7 +9,7 @@ namespace uikit {
 namespace {
 int g_running = 0;
 double g_timeScale = 1.0;
-} // namespace
+}   // namespace
 
 int runningAnimations()
 {
@@ -42,4 +42,4 @@ QPropertyAnimation* animate(QObject* target, const QByteArray& property, const Q
     return animation;
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -14,8 +14,7 @@ namespace uikit {
 // Animates `property` of `target` from `from` to `to` in `ms`; `finished` runs on the main thread
 // when it ends, unless `context` is gone by then. The animation deletes itself. Main thread only.
 QPropertyAnimation* animate(QObject* target, const QByteArray& property, const QVariant& from, const QVariant& to,
-                            int ms, QEasingCurve::Type easing, QObject* context,
-                            std::function<void()> finished = {});
+                            int ms, QEasingCurve::Type easing, QObject* context, std::function<void()> finished = {});
 
 // How many animations started by animate() are still running: tests wait for the slides to end
 // rather than for a fixed time.
@@ -28,4 +27,4 @@ int runningAnimations();
 void setAnimationTimeScale(double scale);
 double animationTimeScale();
 
-} // namespace uikit
+}   // namespace uikit

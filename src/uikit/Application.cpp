@@ -11,9 +11,12 @@ namespace uikit {
 namespace {
 QSize g_screenSize(320, 568);
 QPointer<Window> g_keyWindow;
-} // namespace
+}   // namespace
 
-QSize Application::screenSize() { return g_screenSize; }
+QSize Application::screenSize()
+{
+    return g_screenSize;
+}
 
 void Application::setScreenSize(const QSize& size)
 {
@@ -21,9 +24,15 @@ void Application::setScreenSize(const QSize& size)
         g_screenSize = size;
 }
 
-Window* Application::keyWindow() { return g_keyWindow.data(); }
+Window* Application::keyWindow()
+{
+    return g_keyWindow.data();
+}
 
-void Application::setKeyWindow(Window* window) { g_keyWindow = window; }
+void Application::setKeyWindow(Window* window)
+{
+    g_keyWindow = window;
+}
 
 double Application::screenScale()
 {
@@ -33,4 +42,4 @@ double Application::screenScale()
     return 1.0;
 }
 
-} // namespace uikit
+}   // namespace uikit

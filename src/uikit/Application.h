@@ -8,8 +8,7 @@ namespace uikit {
 class Window;
 
 // Process-wide facts the screens ask of the device: the screen size in points and the key window.
-class Application
-{
+class Application {
 public:
     static QSize screenSize();
     static void setScreenSize(const QSize& size);
@@ -21,4 +20,4 @@ public:
     static double screenScale();
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -91,4 +91,4 @@ void ArrowImageView::paintEvent(QPaintEvent*)
     p.drawPath(head);
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -10,8 +10,7 @@ namespace uikit {
 
 // An image that can be turned about its centre, with or without animation. Without an image it
 // draws a plain downward arrow, so a list's refresh arrow shows even before the images arrive.
-class ArrowImageView : public QWidget
-{
+class ArrowImageView : public QWidget {
     Q_OBJECT
 public:
     explicit ArrowImageView(const QPixmap& image, QWidget* parent = nullptr);
@@ -37,4 +36,4 @@ private:
     QPointer<QVariantAnimation> m_animation;
 };
 
-} // namespace uikit
+}   // namespace uikit

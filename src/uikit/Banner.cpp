@@ -14,7 +14,7 @@ namespace uikit {
 namespace {
 constexpr int kMargin = 8;
 constexpr int kTop = 24;   // below the status strip
-} // namespace
+}   // namespace
 
 Banner::Banner(const QString& title, const QString& message, QWidget* window)
     : QWidget(window)
@@ -27,7 +27,8 @@ Banner::Banner(const QString& title, const QString& message, QWidget* window)
 
     m_title = new QLabel(title, this);
     m_title->setTextFormat(Qt::PlainText);
-    m_title->setStyleSheet(QStringLiteral("color: white; font-size: 15px; font-weight: bold; background: transparent;"));
+    m_title->setStyleSheet(
+        QStringLiteral("color: white; font-size: 15px; font-weight: bold; background: transparent;"));
     m_message = new QLabel(message, this);
     m_message->setTextFormat(Qt::PlainText);
     m_message->setStyleSheet(QStringLiteral("color: rgb(230,230,230); font-size: 13px; background: transparent;"));
@@ -48,8 +49,14 @@ Banner::~Banner()
         emit closed();
 }
 
-QString Banner::title() const { return m_title->text(); }
-QString Banner::message() const { return m_message->text(); }
+QString Banner::title() const
+{
+    return m_title->text();
+}
+QString Banner::message() const
+{
+    return m_message->text();
+}
 
 void Banner::dismiss()
 {
@@ -101,11 +108,11 @@ bool Banner::eventFilter(QObject* watched, QEvent* event)
     auto* key = static_cast<QKeyEvent*>(event);
     auto* target = qobject_cast<QWidget*>(watched);
     // Escape of this window, when no alert would take it.
-    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !target
-        || target->window() != window() || anyModalOverlayOpen())
+    if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !target || target->window() != window()
+        || anyModalOverlayOpen())
         return false;
     dismiss();
     return true;
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -11,8 +11,7 @@ namespace uikit {
 // being asked for (a desktop without a notification area gets these instead). It stays until a
 // click, which reports `clicked`, or Escape; either closes it. It never takes the keyboard: the
 // field that had it keeps it, and Escape reaches it only while no alert is open.
-class Banner : public QWidget
-{
+class Banner : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kHeight = 64;
@@ -43,4 +42,4 @@ private:
     bool m_closing = false;
 };
 
-} // namespace uikit
+}   // namespace uikit

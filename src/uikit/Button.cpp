@@ -30,4 +30,4 @@ int Button::tagOf(const QObject* sender)
     return sender ? sender->property("tag").toInt() : 0;
 }
 
-} // namespace uikit
+}   // namespace uikit

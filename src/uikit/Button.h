@@ -7,8 +7,7 @@ namespace uikit {
 
 // A button as the screens use it: an integer tag that tells the buttons of one action apart, an
 // optional image beside the title, and a selected state (check boxes) kept by the screen itself.
-class Button : public QPushButton
-{
+class Button : public QPushButton {
     Q_OBJECT
 public:
     explicit Button(QWidget* parent = nullptr);
@@ -33,4 +32,4 @@ private:
     QPixmap m_image;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -47,7 +47,7 @@ Node probeNode(const QString& path)
     return result;
 }
 
-} // namespace
+}   // namespace
 
 CameraAuthorization::Probe CameraAuthorization::probeDevices()
 {
@@ -133,4 +133,4 @@ void CameraAuthorization::setDeviceDirectory(const QString& path)
     g_deviceDirectory = path.isEmpty() ? QStringLiteral("/dev") : path;
 }
 
-} // namespace uikit
+}   // namespace uikit

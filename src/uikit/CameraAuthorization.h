@@ -12,8 +12,7 @@ namespace uikit {
 // camera; a capture device that opens means authorised; one refused by file permissions means
 // denied, one refused by a security policy means restricted. Linux never asks the person, so
 // "not determined" only comes from an override.
-class CameraAuthorization
-{
+class CameraAuthorization {
 public:
     enum class Status { NotDetermined, Restricted, Denied, Authorized };
 
@@ -29,8 +28,7 @@ public:
     // Fixed answers instead of the devices (tests, kiosks without a camera). A request for access
     // while overridden answers `grantOnRequest` and moves the status to authorised or denied,
     // as the phone does once the person has answered.
-    struct Override
-    {
+    struct Override {
         bool hasCamera = true;
         Status status = Status::NotDetermined;
         bool grantOnRequest = true;
@@ -42,12 +40,11 @@ public:
     static void setDeviceDirectory(const QString& path);
 
 private:
-    struct Probe
-    {
+    struct Probe {
         bool hasCamera = false;
         Status status = Status::Denied;
     };
     static Probe probeDevices();
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -7,4 +7,4 @@ CollectionReusableView::CollectionReusableView(const QString& reuseIdentifier, Q
 {
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -7,11 +7,10 @@ namespace uikit {
 // A grid tile or a grid section header, clear unless given a background colour. Scrolled out of
 // view it is handed out again by CollectionView::dequeueReusableCell() or
 // dequeueReusableHeaderView().
-class CollectionReusableView : public ReusableView
-{
+class CollectionReusableView : public ReusableView {
     Q_OBJECT
 public:
     explicit CollectionReusableView(const QString& reuseIdentifier = {}, QWidget* parent = nullptr);
 };
 
-} // namespace uikit
+}   // namespace uikit

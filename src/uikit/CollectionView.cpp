@@ -63,8 +63,8 @@ QRectF CollectionView::frameForItem(const IndexPath& indexPath) const
     const Section& s = m_sections[size_t(indexPath.section)];
     const int row = indexPath.row / m_columns;
     const int column = indexPath.row % m_columns;
-    return QRectF(m_sectionInset.left + column * columnStep(),
-                  s.itemsTop + row * (m_itemSize.height() + m_lineSpacing), itemWidth(), m_itemSize.height());
+    return QRectF(m_sectionInset.left + column * columnStep(), s.itemsTop + row * (m_itemSize.height() + m_lineSpacing),
+                  itemWidth(), m_itemSize.height());
 }
 
 QRectF CollectionView::rectForHeaderInSection(int section) const
@@ -163,9 +163,8 @@ void CollectionView::loadSections()
 
 void CollectionView::widthChanged()
 {
-    m_visibleHeaders.forEach([this](int section, CollectionReusableView* view) {
-        setSubviewFrame(view, rectForHeaderInSection(section));
-    });
+    m_visibleHeaders.forEach(
+        [this](int section, CollectionReusableView* view) { setSubviewFrame(view, rectForHeaderInSection(section)); });
 }
 
 void CollectionView::layoutSupplementaryViews(qreal top, qreal bottom)
@@ -176,8 +175,8 @@ void CollectionView::layoutSupplementaryViews(qreal top, qreal bottom)
             wanted.push_back(si);
 
     m_visibleHeaders.retireUnless(
-        [&](int section) { return std::find(wanted.begin(), wanted.end(), section) != wanted.end(); },
-        m_headerPool, poolLimit());
+        [&](int section) { return std::find(wanted.begin(), wanted.end(), section) != wanted.end(); }, m_headerPool,
+        poolLimit());
     for (int section : wanted) {
         if (m_visibleHeaders.contains(section))
             continue;
@@ -207,7 +206,7 @@ void CollectionView::tellDelegateDidSelect(const IndexPath& indexPath)
         m_delegate->didSelectItemAtIndexPath(this, indexPath);
 }
 
-} // namespace uikit
+}   // namespace uikit
 
 // ---- keyboard -------------------------------------------------------------------------------
 
@@ -392,4 +391,4 @@ void CollectionView::focusOutEvent(QFocusEvent* event)
     placeHighlightFrame();
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -27,8 +27,7 @@ class HighlightFrame;
 // previous section at the nearest column), Home/End to the first and last tile; the tile is
 // selected, scrolled into view and outlined, and the keys stop at the ends. Enter, Return and
 // Space open it exactly as a tap does. Other keys, Escape among them, go on to the window.
-class CollectionView : public IndexedScrollView<CollectionReusableView>
-{
+class CollectionView : public IndexedScrollView<CollectionReusableView> {
     Q_OBJECT
 public:
     explicit CollectionView(QWidget* parent = nullptr);
@@ -39,7 +38,10 @@ public:
     CollectionViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(CollectionViewDelegate* delegate) { m_delegate = delegate; }
 
-    void setNumberOfItemsFunction(std::function<int(int section)> function) { setItemCountFunction(std::move(function)); }
+    void setNumberOfItemsFunction(std::function<int(int section)> function)
+    {
+        setItemCountFunction(std::move(function));
+    }
     void setHeaderFunction(std::function<CollectionReusableView*(int section)> function);
 
     int columns() const { return m_columns; }
@@ -56,7 +58,10 @@ public:
     qreal headerHeight() const { return m_headerHeight; }
     void setHeaderHeight(qreal height) { setAndReload(m_headerHeight, height); }
 
-    CollectionReusableView* dequeueReusableHeaderView(const QString& identifier) { return m_headerPool.dequeue(identifier); }
+    CollectionReusableView* dequeueReusableHeaderView(const QString& identifier)
+    {
+        return m_headerPool.dequeue(identifier);
+    }
 
     int numberOfItemsInSection(int section) const { return itemsInSection(section); }
 
@@ -106,8 +111,7 @@ protected:
     qsizetype supplementaryViewCount() const override { return m_visibleHeaders.size(); }
 
 private:
-    struct Section
-    {
+    struct Section {
         qreal top = 0;
         qreal itemsTop = 0;
         int items = 0;
@@ -148,4 +152,4 @@ private:
     HighlightFrame* m_highlightFrame = nullptr;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -18,7 +18,7 @@ bool writesUnits(const QLocale& locale)
 {
     return locale.language() == QLocale::Chinese || locale.language() == QLocale::Japanese;
 }
-} // namespace
+}   // namespace
 
 DatePicker::DatePicker(QWidget* parent)
     : QWidget(parent)
@@ -256,4 +256,4 @@ void DatePicker::changeEvent(QEvent* event)
         rebuildRows();
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -19,8 +19,7 @@ class PickerView;
 // Keyboard: Up/Down turn the wheel that has the focus (the day wheel at first), Left/Right move
 // the focus between the wheels (Tab too, except in a modal overlay, which keeps Tab from
 // taking the focus out of it); other keys go on to the parent.
-class DatePicker : public QWidget
-{
+class DatePicker : public QWidget {
     Q_OBJECT
 public:
     enum Component { Year, Month, Day };
@@ -81,4 +80,4 @@ private:
     QList<Component> m_order;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -19,4 +19,4 @@ void onMainThread(QObject* context, std::function<void()> block)
     QMetaObject::invokeMethod(context ? context : qApp, std::move(block), Qt::QueuedConnection);
 }
 
-} // namespace uikit
+}   // namespace uikit

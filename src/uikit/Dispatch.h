@@ -12,4 +12,4 @@ void afterDelay(QObject* context, double seconds, std::function<void()> block);
 // Runs `block` on the main thread at the next turn of the event loop (from any thread).
 void onMainThread(QObject* context, std::function<void()> block);
 
-} // namespace uikit
+}   // namespace uikit

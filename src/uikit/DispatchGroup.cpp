@@ -12,7 +12,7 @@ bool onTheMainThread()
 {
     return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
-} // namespace
+}   // namespace
 
 DispatchGroup::DispatchGroup()
     : m_state(std::make_shared<State>())
@@ -70,4 +70,4 @@ void DispatchGroup::release(const std::shared_ptr<State>& state)
     });
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -16,8 +16,7 @@ namespace uikit {
 // Threads: enter(), notify() and pending() on the main thread. leave() from any thread; from
 // another one it is counted on the main thread, so the count is only ever touched there and
 // needs no lock.
-class DispatchGroup
-{
+class DispatchGroup {
 public:
     DispatchGroup();
 
@@ -31,13 +30,11 @@ public:
     int pending() const;
 
 private:
-    struct Waiter
-    {
+    struct Waiter {
         QPointer<QObject> context;
         std::function<void()> block;
     };
-    struct State
-    {
+    struct State {
         int count = 0;
         std::vector<Waiter> waiters;
     };
@@ -47,4 +44,4 @@ private:
     std::shared_ptr<State> m_state;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -7,8 +7,7 @@ namespace uikit {
 
 // Insets of a scrolling list's content, in points: extra room the list may scroll past its
 // content on each side (a pull-to-refresh header adds its height at the top while loading).
-struct EdgeInsets
-{
+struct EdgeInsets {
     qreal top = 0;
     qreal left = 0;
     qreal bottom = 0;
@@ -24,6 +23,6 @@ struct EdgeInsets
     }
 };
 
-} // namespace uikit
+}   // namespace uikit
 
 Q_DECLARE_METATYPE(uikit::EdgeInsets)

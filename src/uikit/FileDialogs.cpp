@@ -55,7 +55,7 @@ QString run(QFileDialog& dialog, QWidget* over)
     return dialog.selectedFiles().constFirst();
 }
 
-} // namespace
+}   // namespace
 
 QString getOpenFileName(QWidget* over, const QString& title, const QString& filter)
 {
@@ -75,4 +75,4 @@ QString getSaveFileName(QWidget* over, const QString& title, const QString& sugg
     return run(dialog, over);
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -16,4 +16,4 @@ bool installQtTranslations();
 QString getOpenFileName(QWidget* over, const QString& title, const QString& filter);
 QString getSaveFileName(QWidget* over, const QString& title, const QString& suggested, const QString& filter);
 
-} // namespace uikit
+}   // namespace uikit

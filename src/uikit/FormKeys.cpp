@@ -26,4 +26,4 @@ void submitOnReturn(const QList<QLineEdit*>& fields, QAbstractButton* button)
     }
 }
 
-} // namespace uikit
+}   // namespace uikit

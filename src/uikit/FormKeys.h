@@ -11,4 +11,4 @@ namespace uikit {
 // field, and in the last one presses the form's button (when it is enabled).
 void submitOnReturn(const QList<QLineEdit*>& fields, QAbstractButton* button);
 
-} // namespace uikit
+}   // namespace uikit

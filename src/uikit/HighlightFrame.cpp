@@ -15,7 +15,8 @@ HighlightFrame::HighlightFrame(QWidget* parent)
 
 void HighlightFrame::showOver(const QRectF& shown)
 {
-    setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())), QSize(qRound(shown.width()), qRound(shown.height()))));
+    setGeometry(
+        QRect(QPoint(qRound(shown.x()), qRound(shown.y())), QSize(qRound(shown.width()), qRound(shown.height()))));
     raise();
     show();
 }
@@ -29,4 +30,4 @@ void HighlightFrame::paintEvent(QPaintEvent*)
     p.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 3, 3);
 }
 
-} // namespace uikit
+}   // namespace uikit

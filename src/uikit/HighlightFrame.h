@@ -6,8 +6,7 @@ namespace uikit {
 
 // The outline a list or grid draws over the row or tile the keyboard is on; clicks go through it
 // to the cell.
-class HighlightFrame : public QWidget
-{
+class HighlightFrame : public QWidget {
 public:
     explicit HighlightFrame(QWidget* parent);
 
@@ -18,4 +17,4 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-} // namespace uikit
+}   // namespace uikit

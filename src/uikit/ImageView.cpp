@@ -113,4 +113,4 @@ void ImageView::paintEvent(QPaintEvent*)
     painter.drawPixmap(target, m_image, source);
 }
 
-} // namespace uikit
+}   // namespace uikit

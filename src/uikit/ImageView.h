@@ -10,14 +10,13 @@ namespace uikit {
 class RemoteImageLoader;
 
 // Shows one picture scaled to the view, either set directly or fetched by address.
-class ImageView : public QWidget
-{
+class ImageView : public QWidget {
     Q_OBJECT
 public:
     enum class ContentMode {
-        ScaleToFill,      // stretched to the view's size
-        ScaleAspectFit,   // whole picture, centred, aspect ratio kept
-        ScaleAspectFill,  // covers the view, centred, aspect ratio kept, the rest cut off
+        ScaleToFill,       // stretched to the view's size
+        ScaleAspectFit,    // whole picture, centred, aspect ratio kept
+        ScaleAspectFill,   // covers the view, centred, aspect ratio kept, the rest cut off
     };
     Q_ENUM(ContentMode)
 
@@ -58,4 +57,4 @@ private:
     QPointer<RemoteImageLoader> m_loader;
 };
 
-} // namespace uikit
+}   // namespace uikit

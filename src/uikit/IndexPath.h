@@ -8,8 +8,7 @@
 namespace uikit {
 
 // A row (or grid item) of a sectioned list.
-struct IndexPath
-{
+struct IndexPath {
     int section = -1;
     int row = -1;
 
@@ -34,6 +33,6 @@ inline size_t qHash(const IndexPath& path, size_t seed = 0) noexcept
     return qHashMulti(seed, path.section, path.row);
 }
 
-} // namespace uikit
+}   // namespace uikit
 
 Q_DECLARE_METATYPE(uikit::IndexPath)

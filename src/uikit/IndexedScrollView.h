@@ -27,9 +27,7 @@ namespace uikit {
 //
 // `Cell` is the subclass's cell type, a ReusableView. A subclass answers the geometry and its data
 // source's counts through the pure virtual calls below.
-template <class Cell>
-class IndexedScrollView : public ScrollView
-{
+template <class Cell> class IndexedScrollView : public ScrollView {
 public:
     // Functions set take the place of the matching data source calls.
     void setNumberOfSectionsFunction(std::function<int()> function)
@@ -96,12 +94,20 @@ protected:
     // Views the subclass keeps besides the cells (headers, footers): placed again for a new width,
     // given back on reload, laid out for the band in view after the cells out of it have gone and
     // before new ones come.
-    virtual void widthChanged() {}
-    virtual void retireSupplementaryViews() {}
-    virtual void layoutSupplementaryViews(qreal top, qreal bottom) { Q_UNUSED(top); Q_UNUSED(bottom); }
+    virtual void widthChanged() { }
+    virtual void retireSupplementaryViews() { }
+    virtual void layoutSupplementaryViews(qreal top, qreal bottom)
+    {
+        Q_UNUSED(top);
+        Q_UNUSED(bottom);
+    }
     virtual qsizetype supplementaryViewCount() const { return 0; }
     // A cell has been placed in view for an item (and is its cell already).
-    virtual void didPlaceCell(Cell* cell, const IndexPath& indexPath) { Q_UNUSED(cell); Q_UNUSED(indexPath); }
+    virtual void didPlaceCell(Cell* cell, const IndexPath& indexPath)
+    {
+        Q_UNUSED(cell);
+        Q_UNUSED(indexPath);
+    }
 
     // ---- for the subclass ----
     // A setting changed: read everything again at the next turn of the event loop (or sooner,
@@ -112,8 +118,7 @@ protected:
         if (m_needsReload && !m_reloading)
             const_cast<IndexedScrollView*>(this)->reloadData();
     }
-    template <class T>
-    void setAndReload(T& setting, std::type_identity_t<T> value)
+    template <class T> void setAndReload(T& setting, std::type_identity_t<T> value)
     {
         setting = std::move(value);
         setNeedsReload();
@@ -160,15 +165,13 @@ protected:
         ensureLoaded();
         return m_visibleCells.keys();
     }
-    template <class Function>
-    void forEachVisibleCell(Function function) const { m_visibleCells.forEach(function); }
+    template <class Function> void forEachVisibleCell(Function function) const { m_visibleCells.forEach(function); }
     // Cell widgets alive, in view and pooled (what the view has cost so far).
     int cellWidgetCount() const { return m_visibleCells.count() + m_cellPool.count(); }
     // How many views of a kind a pool keeps.
     qsizetype poolLimit() const { return m_peakVisible + kPoolSlack; }
     // Puts a view the data source handed out in place, out of its pool (where it was hidden).
-    template <class View>
-    void place(View* view, const QRectF& frame, ReusePool<View>& pool)
+    template <class View> void place(View* view, const QRectF& frame, ReusePool<View>& pool)
     {
         pool.remove(view);
         addSubview(view, frame);
@@ -206,8 +209,7 @@ private:
 
 // ---- loading --------------------------------------------------------------------------------
 
-template <class Cell>
-void IndexedScrollView<Cell>::setNeedsReload()
+template <class Cell> void IndexedScrollView<Cell>::setNeedsReload()
 {
     m_needsReload = true;
     if (m_reloadScheduled)
@@ -220,8 +222,7 @@ void IndexedScrollView<Cell>::setNeedsReload()
     });
 }
 
-template <class Cell>
-int IndexedScrollView<Cell>::sectionCountToLoad()
+template <class Cell> int IndexedScrollView<Cell>::sectionCountToLoad()
 {
     int count = 0;
     if (m_numberOfSections)
@@ -233,15 +234,13 @@ int IndexedScrollView<Cell>::sectionCountToLoad()
     return qMax(0, count);
 }
 
-template <class Cell>
-int IndexedScrollView<Cell>::itemCountToLoad(int section)
+template <class Cell> int IndexedScrollView<Cell>::itemCountToLoad(int section)
 {
     const int count = m_numberOfItems ? m_numberOfItems(section) : dataSourceItemCount(section);
     return qMax(0, count);
 }
 
-template <class Cell>
-void IndexedScrollView<Cell>::reloadData()
+template <class Cell> void IndexedScrollView<Cell>::reloadData()
 {
     m_needsReload = false;
     m_reloading = true;
@@ -257,8 +256,7 @@ void IndexedScrollView<Cell>::reloadData()
     layoutSubviews();
 }
 
-template <class Cell>
-int IndexedScrollView<Cell>::totalDataCount() const
+template <class Cell> int IndexedScrollView<Cell>::totalDataCount() const
 {
     ensureLoaded();
     int total = 0;
@@ -269,8 +267,7 @@ int IndexedScrollView<Cell>::totalDataCount() const
 
 // ---- layout ---------------------------------------------------------------------------------
 
-template <class Cell>
-void IndexedScrollView<Cell>::layoutSubviews()
+template <class Cell> void IndexedScrollView<Cell>::layoutSubviews()
 {
     if (m_reloading)
         return;
@@ -281,7 +278,8 @@ void IndexedScrollView<Cell>::layoutSubviews()
     if (width() != m_laidOutWidth) {
         m_laidOutWidth = width();
         widthChanged();
-        m_visibleCells.forEach([this](const IndexPath& path, Cell* cell) { setSubviewFrame(cell, frameForItem(path)); });
+        m_visibleCells.forEach(
+            [this](const IndexPath& path, Cell* cell) { setSubviewFrame(cell, frameForItem(path)); });
     }
 
     const qreal top = contentOffset().y();
@@ -297,12 +295,11 @@ void IndexedScrollView<Cell>::layoutSubviews()
     m_peakVisible = qMax(m_peakVisible, m_visibleCells.size() + supplementaryViewCount());
 }
 
-template <class Cell>
-Cell* IndexedScrollView<Cell>::makeCell(const IndexPath& indexPath)
+template <class Cell> Cell* IndexedScrollView<Cell>::makeCell(const IndexPath& indexPath)
 {
     Cell* cell = m_cellForItem ? m_cellForItem(indexPath) : dataSourceCell(indexPath);
     if (!cell)
-        cell = new Cell;   // an item the data source left empty still takes its place
+        cell = new Cell;           // an item the data source left empty still takes its place
     m_visibleCells.remove(cell);   // handed out twice: it moves to this item
     cell->setSelected(indexPath == m_selected);
     place(cell, frameForItem(indexPath), m_cellPool);
@@ -313,8 +310,7 @@ Cell* IndexedScrollView<Cell>::makeCell(const IndexPath& indexPath)
 
 // ---- selection ------------------------------------------------------------------------------
 
-template <class Cell>
-bool IndexedScrollView<Cell>::selectIndexPath(const IndexPath& indexPath, bool animated)
+template <class Cell> bool IndexedScrollView<Cell>::selectIndexPath(const IndexPath& indexPath, bool animated)
 {
     if (m_selected.isValid() && m_selected != indexPath)
         deselectIndexPath(m_selected, animated);
@@ -326,8 +322,7 @@ bool IndexedScrollView<Cell>::selectIndexPath(const IndexPath& indexPath, bool a
     return true;
 }
 
-template <class Cell>
-void IndexedScrollView<Cell>::deselectIndexPath(const IndexPath& indexPath, bool animated)
+template <class Cell> void IndexedScrollView<Cell>::deselectIndexPath(const IndexPath& indexPath, bool animated)
 {
     if (Cell* cell = visibleCell(indexPath))
         cell->setSelected(false, animated);
@@ -335,16 +330,14 @@ void IndexedScrollView<Cell>::deselectIndexPath(const IndexPath& indexPath, bool
         m_selected = {};
 }
 
-template <class Cell>
-void IndexedScrollView<Cell>::tapAtContentPoint(const QPointF& point)
+template <class Cell> void IndexedScrollView<Cell>::tapAtContentPoint(const QPointF& point)
 {
     const IndexPath path = indexPathAt(point);
     if (path.isValid())
         activateItem(path);
 }
 
-template <class Cell>
-void IndexedScrollView<Cell>::activateItem(const IndexPath& path)
+template <class Cell> void IndexedScrollView<Cell>::activateItem(const IndexPath& path)
 {
     selectIndexPath(path, false);
     // Any of these may close the screen and take the view with it.
@@ -361,4 +354,4 @@ void IndexedScrollView<Cell>::activateItem(const IndexPath& path)
     emitDidSelect(path);
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -17,8 +17,7 @@ const char kPlainProperty[] = "uikit_plainText";
 const char kRangesProperty[] = "uikit_styledRanges";
 const char kRenderedProperty[] = "uikit_renderedText";
 
-struct Range
-{
+struct Range {
     int start = 0;
     int length = 0;
     QFont font;
@@ -31,7 +30,8 @@ std::vector<Range> rangesOf(const QLabel* label)
     for (const QVariant& item : label->property(kRangesProperty).toList()) {
         const QVariantMap m = item.toMap();
         ranges.push_back({m.value(QStringLiteral("start")).toInt(), m.value(QStringLiteral("length")).toInt(),
-                          m.value(QStringLiteral("font")).value<QFont>(), m.value(QStringLiteral("color")).value<QColor>()});
+                          m.value(QStringLiteral("font")).value<QFont>(),
+                          m.value(QStringLiteral("color")).value<QColor>()});
     }
     return ranges;
 }
@@ -40,8 +40,10 @@ void setRanges(QLabel* label, const std::vector<Range>& ranges)
 {
     QVariantList list;
     for (const Range& r : ranges)
-        list.append(QVariantMap{{QStringLiteral("start"), r.start}, {QStringLiteral("length"), r.length},
-                                {QStringLiteral("font"), r.font}, {QStringLiteral("color"), r.color}});
+        list.append(QVariantMap{{QStringLiteral("start"), r.start},
+                                {QStringLiteral("length"), r.length},
+                                {QStringLiteral("font"), r.font},
+                                {QStringLiteral("color"), r.color}});
     label->setProperty(kRangesProperty, list);
 }
 
@@ -84,7 +86,8 @@ void render(QLabel* label)
         if (r < 0)
             html += piece;
         else
-            html += QStringLiteral("<span style=\"%1\">%2</span>").arg(css(ranges[size_t(r)].font, ranges[size_t(r)].color), piece);
+            html += QStringLiteral("<span style=\"%1\">%2</span>")
+                        .arg(css(ranges[size_t(r)].font, ranges[size_t(r)].color), piece);
         i = j;
     }
     label->setTextFormat(Qt::RichText);
@@ -92,7 +95,7 @@ void render(QLabel* label)
     label->setProperty(kRenderedProperty, html);
 }
 
-} // namespace
+}   // namespace
 
 void setLabelAttributeTextwithArray(QLabel* label, const QList<TextRun>& runs)
 {
@@ -164,4 +167,4 @@ bool fitLabelText(QLabel* label, int pixelSize, int floorPixelSize)
     return QFontMetrics(font).horizontalAdvance(label->text()) <= width;
 }
 
-} // namespace uikit
+}   // namespace uikit

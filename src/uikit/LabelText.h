@@ -10,8 +10,7 @@ class QLabel;
 namespace uikit {
 
 // A piece of a label's text with its own font and colour.
-struct TextRun
-{
+struct TextRun {
     QString text;
     QFont font;
     QColor color;
@@ -37,4 +36,4 @@ bool fitLabelText(QLabel* label, int pixelSize, int floorPixelSize);
 // Whether the label's whole text fits its contents width on one line in its current font.
 bool labelShowsWholeText(const QLabel* label);
 
-} // namespace uikit
+}   // namespace uikit

@@ -14,8 +14,7 @@ namespace uikit {
 
 namespace {
 
-struct OpenOverlay
-{
+struct OpenOverlay {
     QPointer<QWidget> overlay;
     ModalKeys keys;
     QPointer<QWidget> focus;           // where its keys go while it is on top
@@ -36,8 +35,7 @@ bool holds(const QWidget* overlay, const QWidget* widget)
 // One filter for every overlay, installed when the application starts so it has seen every key
 // go down before any overlay opens. Filters installed since (the back key, the scanner gun) hear
 // keys before it, and leave them alone while an overlay is open.
-class ModalKeyFilter : public QObject
-{
+class ModalKeyFilter : public QObject {
 public:
     static ModalKeyFilter* instance(bool create)
     {
@@ -145,7 +143,8 @@ protected:
             return false;
         if (type == QEvent::KeyPress && answers && top->keys.press) {
             const bool tooSoon = fromWindowSystem && top->lastKeyBefore != 0
-                && keyEvent->timestamp() >= top->lastKeyBefore && keyEvent->timestamp() - top->lastKeyBefore < kReactionMs;
+                && keyEvent->timestamp() >= top->lastKeyBefore
+                && keyEvent->timestamp() - top->lastKeyBefore < kReactionMs;
             const bool fresh = !repeat && !top->held.contains(key) && !tooSoon;
             // The answer may close the overlay and drop its entry.
             const auto press = top->keys.press;
@@ -164,7 +163,7 @@ void installModalKeyFilter()
 }
 Q_COREAPP_STARTUP_FUNCTION(installModalKeyFilter)
 
-} // namespace
+}   // namespace
 
 QWidget* modalOverlayHost(QWidget* overlay, QWidget* view)
 {
@@ -217,7 +216,7 @@ bool isStackedAbove(const QWidget* a, const QWidget* b)
     if (i == chainA.size())
         return false;   // `a` holds `b`
     if (i == chainB.size())
-        return true;    // `b` holds `a`
+        return true;   // `b` holds `a`
     const QObjectList& siblings = chainA.at(i - 1)->children();
     return siblings.indexOf(chainA.at(i)) > siblings.indexOf(chainB.at(i));
 }
@@ -287,4 +286,4 @@ bool anyModalOverlayOpen()
     return !filter->open.isEmpty();
 }
 
-} // namespace uikit
+}   // namespace uikit

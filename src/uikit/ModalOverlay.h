@@ -31,8 +31,7 @@ bool isStackedAbove(const QWidget* a, const QWidget* b);
 // filter on the application hands every key of that window to the top-most open overlay there
 // (alerts, action sheets, the confirmation box alike), so nothing under it types, and a
 // screen's shortcut for one of the overlay's keys does not fire meanwhile.
-struct ModalKeys
-{
+struct ModalKeys {
     // The keys the overlay answers to.
     std::function<bool(int key)> handles;
     // A press of one of them. `fresh` is false for an auto-repeated press and for a key that was
@@ -56,9 +55,7 @@ void closeModalOverlay(QWidget* overlay);
 bool anyModalOverlayOpen();
 
 // The open overlays of one kind, in the order they were shown: the last one is on top.
-template <class T>
-class ModalOverlayStack
-{
+template <class T> class ModalOverlayStack {
 public:
     void push(T* overlay) { m_open.append(overlay); }
     void remove(T* overlay)
@@ -86,4 +83,4 @@ private:
     QList<QPointer<T>> m_open;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -52,8 +52,7 @@ NavigationController* stackInView(Window* window)
 
 // One filter for every window. A key that no widget took travels up to its window last, so a
 // field or a list that uses Escape keeps it, and an open overlay that swallows keys keeps them.
-class BackKeys : public QObject
-{
+class BackKeys : public QObject {
 public:
     static void install()
     {
@@ -89,7 +88,7 @@ protected:
 private:
     using QObject::QObject;
 };
-} // namespace
+}   // namespace
 
 NavigationBar::NavigationBar(QWidget* parent)
     : QWidget(parent)
@@ -157,8 +156,8 @@ void NavigationBar::layoutItems()
         QSize s = m_titleView->sizeHint();
         s.setWidth(qMin(qMax(s.width(), m_titleView->width()), width() - 120));
         s.setHeight(qMin(qMax(s.height(), 30), barHeight));
-        m_titleView->setGeometry((width() - s.width()) / 2, barTop + (barHeight - s.height()) / 2,
-                                 s.width(), s.height());
+        m_titleView->setGeometry((width() - s.width()) / 2, barTop + (barHeight - s.height()) / 2, s.width(),
+                                 s.height());
     }
 }
 
@@ -276,17 +275,18 @@ void NavigationController::pushViewController(ViewController* controller, bool a
             previous->beginAppearanceTransition(false, animated);
         controller->beginAppearanceTransition(true, animated);
     }
-    auto finish = [this, previous = QPointer<ViewController>(previous), c = QPointer<ViewController>(controller), visible] {
-        m_transitioning = false;
-        if (previous && previous != topViewController())
-            previous->view()->hide();
-        if (visible) {
-            if (previous)
-                previous->endAppearanceTransition();
-            if (c)
-                c->endAppearanceTransition();
-        }
-    };
+    auto finish
+        = [this, previous = QPointer<ViewController>(previous), c = QPointer<ViewController>(controller), visible] {
+              m_transitioning = false;
+              if (previous && previous != topViewController())
+                  previous->view()->hide();
+              if (visible) {
+                  if (previous)
+                      previous->endAppearanceTransition();
+                  if (c)
+                      c->endAppearanceTransition();
+              }
+          };
     if (animated && previous && visible) {
         m_transitioning = true;
         animate(v, "pos", QPoint(m_content->width(), 0), QPoint(0, 0), kPushMs, QEasingCurve::OutCubic, this, finish);
@@ -329,8 +329,8 @@ ViewController* NavigationController::popViewController(bool animated)
     };
     if (animated && visible) {
         m_transitioning = true;
-        animate(popped->view(), "pos", QPoint(0, 0), QPoint(m_content->width(), 0), kPushMs, QEasingCurve::InCubic, this,
-                finish);
+        animate(popped->view(), "pos", QPoint(0, 0), QPoint(m_content->width(), 0), kPushMs, QEasingCurve::InCubic,
+                this, finish);
     } else {
         popped->view()->hide();
         finish();
@@ -380,4 +380,4 @@ void NavigationController::returnFocusTo(ViewController* revealed, ViewControlle
         kept->setFocus(Qt::OtherFocusReason);
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -20,8 +20,7 @@ class NavigationBar;
 // presents and the selected tab, the innermost one. Nothing happens while an alert or an action
 // sheet is open, while a slide runs, or on a stack holding only its root.
 // The keyboard focus of a screen that is covered by a push comes back to it when it is uncovered.
-class NavigationController : public ViewController
-{
+class NavigationController : public ViewController {
     Q_OBJECT
 public:
     static constexpr int kBarHeight = 64;   // status strip and bar, as on the phone
@@ -66,8 +65,7 @@ private:
 };
 
 // The bar itself: a tint colour or background image, a centred title view and a left button.
-class NavigationBar : public QWidget
-{
+class NavigationBar : public QWidget {
     Q_OBJECT
 public:
     explicit NavigationBar(QWidget* parent = nullptr);
@@ -93,4 +91,4 @@ private:
     QPointer<QWidget> m_leftButton;
 };
 
-} // namespace uikit
+}   // namespace uikit

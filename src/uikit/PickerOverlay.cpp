@@ -36,7 +36,7 @@ QString barButtonStyle(const QColor& text)
         .arg(text.green())
         .arg(text.blue());
 }
-} // namespace
+}   // namespace
 
 PickerOverlay::PickerOverlay(QWidget* control, const QString& cancelTitle)
     : QWidget(Application::keyWindow())
@@ -159,13 +159,13 @@ void PickerOverlay::dismiss()
     m_panel->setAttribute(Qt::WA_TransparentForMouseEvents);
     if (m_slide)
         m_slide->stop();
-    m_slide = animate(m_panel, "pos", m_panel->pos(), QPoint(0, height()), kSlideMs, QEasingCurve::InCubic, this,
-                      [this] {
-                          closeModalOverlay(this);
-                          uncoverModalOverlay(this);
-                          emit dismissed();
-                          deleteLater();
-                      });
+    m_slide
+        = animate(m_panel, "pos", m_panel->pos(), QPoint(0, height()), kSlideMs, QEasingCurve::InCubic, this, [this] {
+              closeModalOverlay(this);
+              uncoverModalOverlay(this);
+              emit dismissed();
+              deleteLater();
+          });
     animate(this, "dimAlpha", m_dimAlpha, 0, kSlideMs, QEasingCurve::Linear, this);
 }
 
@@ -233,4 +233,4 @@ PickerOverlay* PickerOverlay::topOverlay()
     return openOverlays().top();
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -20,8 +20,7 @@ class Button;
 // Keyboard, while it is the top-most overlay (ModalKeys): the control has the focus (Up/Down turn
 // a wheel), Enter/Return press "确定", Escape presses the cancel button if there is one; no key
 // reaches the screen below. A held key, or the key that opened the picker, does not answer it.
-class PickerOverlay : public QWidget
-{
+class PickerOverlay : public QWidget {
     Q_OBJECT
     Q_PROPERTY(int dimAlpha READ dimAlpha WRITE setDimAlpha)
 public:
@@ -85,4 +84,4 @@ private:
     bool m_dismissed = false;
 };
 
-} // namespace uikit
+}   // namespace uikit

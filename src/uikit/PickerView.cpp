@@ -13,15 +13,15 @@
 namespace uikit {
 
 namespace {
-constexpr qreal kHalfTurn = 1.5;            // radians from the band at which a row is out of sight
-constexpr int kDragThreshold = 4;           // points a press may wander and still be a tap
-constexpr qreal kCoastSeconds = 0.3;        // how far a flick carries: its speed times this
-constexpr int kStepMs = 150;                // one row by key or wheel notch
-constexpr int kRestingSpeedMs = 100;        // a finger that rested this long before lifting has no speed
-constexpr qreal kRubberBand = 0.4;          // how much of a drag past the ends moves the wheel
+constexpr qreal kHalfTurn = 1.5;       // radians from the band at which a row is out of sight
+constexpr int kDragThreshold = 4;      // points a press may wander and still be a tap
+constexpr qreal kCoastSeconds = 0.3;   // how far a flick carries: its speed times this
+constexpr int kStepMs = 150;           // one row by key or wheel notch
+constexpr int kRestingSpeedMs = 100;   // a finger that rested this long before lifting has no speed
+constexpr qreal kRubberBand = 0.4;     // how much of a drag past the ends moves the wheel
 const QColor kBandLine(200, 199, 204);
 const QColor kFocusBand(56, 144, 209, 28);
-} // namespace
+}   // namespace
 
 PickerView::PickerView(QWidget* parent)
     : QWidget(parent)
@@ -365,4 +365,4 @@ void PickerView::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -19,8 +19,7 @@ namespace uikit {
 // enabled range are grey and the wheel never comes to rest on them.
 //
 // Keys the wheel has no use for (Enter, Escape, Left/Right) go on to its parent.
-class PickerView : public QWidget
-{
+class PickerView : public QWidget {
     Q_OBJECT
     Q_PROPERTY(qreal offset READ offset WRITE setOffset)
 public:
@@ -105,4 +104,4 @@ private:
     qreal m_wheelPixels = 0;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -177,9 +177,18 @@ Spinner::Spinner(QWidget* parent, const QColor& color)
     });
 }
 
-void Spinner::startAnimating() { m_timer->start(); }
-void Spinner::stopAnimating() { m_timer->stop(); }
-bool Spinner::isAnimating() const { return m_timer->isActive(); }
+void Spinner::startAnimating()
+{
+    m_timer->start();
+}
+void Spinner::stopAnimating()
+{
+    m_timer->stop();
+}
+bool Spinner::isAnimating() const
+{
+    return m_timer->isActive();
+}
 
 void Spinner::paintEvent(QPaintEvent*)
 {
@@ -196,4 +205,4 @@ void Spinner::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace uikit
+}   // namespace uikit

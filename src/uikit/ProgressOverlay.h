@@ -14,8 +14,7 @@ class Spinner;
 // A progress notice over a view: a spinner with a label, or a text alone. Shown and hidden with
 // a fade; hiding may wait a delay; a hidden overlay takes itself off its view. The spinner form
 // (a busy notice) holds the keys of its window as a modal overlay until it starts to go.
-class ProgressOverlay : public QWidget
-{
+class ProgressOverlay : public QWidget {
     Q_OBJECT
 public:
     enum Mode { Indeterminate, Text };
@@ -63,8 +62,7 @@ private:
 };
 
 // The turning wheel of a progress notice.
-class Spinner : public QWidget
-{
+class Spinner : public QWidget {
     Q_OBJECT
 public:
     explicit Spinner(QWidget* parent = nullptr, const QColor& color = Qt::white);
@@ -82,4 +80,4 @@ private:
     int m_step = 0;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -17,18 +17,17 @@ namespace uikit {
 class ArrowImageView;
 class ScrollView;
 class Spinner;
-} // namespace uikit
+}   // namespace uikit
 
 // What a pull-to-refresh control of a list shares: the state machine, the three status texts,
 // the arrow and the spinner, and the action called when loading starts. A control is 64 points
 // high, as wide as its list, and lives in the list's content (see uikit::ScrollView's
 // addHeaderWithTarget() and addFooterWithTarget()).
-class RefreshBaseView : public QWidget
-{
+class RefreshBaseView : public QWidget {
     Q_OBJECT
 public:
     enum State {
-        Pulling = 1,          // pulled far enough: letting go now starts loading
+        Pulling = 1,   // pulled far enough: letting go now starts loading
         Normal = 2,
         Refreshing = 3,       // the action has been called; waiting for endRefreshing()
         WillRefreshing = 4,   // loading was asked for before the control was on screen
@@ -92,7 +91,11 @@ protected:
     // The list joined: place the control in it and start observing.
     virtual void didAttach() = 0;
     // After the shared part of setState(), only when the state changed.
-    virtual void stateDidChange(State oldState, State newState) { Q_UNUSED(oldState); Q_UNUSED(newState); }
+    virtual void stateDidChange(State oldState, State newState)
+    {
+        Q_UNUSED(oldState);
+        Q_UNUSED(newState);
+    }
     virtual void layoutControls();
     // The list's width or height changed.
     virtual void scrollViewResized();

@@ -41,7 +41,8 @@ void RefreshFooterView::didAttach()
     uikit::ScrollView* list = scrollView();
     placeBelowContent();
     observe(connect(list, &uikit::ScrollView::contentSizeChanged, this, &RefreshFooterView::contentSizeDidChange));
-    observe(connect(list, &uikit::ScrollView::contentOffsetChanged, this, &RefreshFooterView::adjustStateWithContentOffset));
+    observe(connect(list, &uikit::ScrollView::contentOffsetChanged, this,
+                    &RefreshFooterView::adjustStateWithContentOffset));
     observe(connect(list, &uikit::ScrollView::draggingChanged, this, &RefreshFooterView::adjustStateWithContentOffset));
 }
 

@@ -5,8 +5,7 @@
 // The control below a list's last row: pulled up past its height and let go, it calls its action
 // (load the next page) and stays in view until endRefreshing(). Under a list whose rows do not
 // fill it, it sits at the list's bottom edge.
-class RefreshFooterView : public RefreshBaseView
-{
+class RefreshFooterView : public RefreshBaseView {
     Q_OBJECT
 public:
     explicit RefreshFooterView(QWidget* parent = nullptr);

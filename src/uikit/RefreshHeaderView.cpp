@@ -21,7 +21,7 @@ QTimeZone& pinnedZone()
     static QTimeZone z;
     return z;
 }
-} // namespace
+}   // namespace
 
 RefreshHeaderView::RefreshHeaderView(QWidget* parent)
     : RefreshBaseView(parent)
@@ -103,7 +103,8 @@ void RefreshHeaderView::didAttach()
     uikit::ScrollView* list = scrollView();
     // Just above the first row.
     list->setSubviewFrame(this, QRectF(0, -kViewHeight, list->width(), kViewHeight));
-    observe(connect(list, &uikit::ScrollView::contentOffsetChanged, this, &RefreshHeaderView::adjustStateWithContentOffset));
+    observe(connect(list, &uikit::ScrollView::contentOffsetChanged, this,
+                    &RefreshHeaderView::adjustStateWithContentOffset));
     observe(connect(list, &uikit::ScrollView::draggingChanged, this, &RefreshHeaderView::adjustStateWithContentOffset));
 }
 

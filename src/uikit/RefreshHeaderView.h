@@ -12,8 +12,7 @@ class QLabel;
 // The control above a list's first row: pulled down past its height and let go, it calls its
 // action and stays in view until endRefreshing(). Shows when the list was last reloaded; that
 // time is kept in the preferences, shared by every header of the application.
-class RefreshHeaderView : public RefreshBaseView
-{
+class RefreshHeaderView : public RefreshBaseView {
     Q_OBJECT
 public:
     // Preference key of the last reload's time.

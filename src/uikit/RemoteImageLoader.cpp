@@ -24,7 +24,7 @@ bool isFetchable(const QUrl& url)
         && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-} // namespace
+}   // namespace
 
 RemoteImageLoader::RemoteImageLoader(const QString& diskCacheDirectory, QObject* parent)
     : QObject(parent)
@@ -56,8 +56,7 @@ RemoteImageLoader& RemoteImageLoader::shared()
     static QPointer<RemoteImageLoader> loader;
     if (!loader) {
         const QString folder = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
-        loader = new RemoteImageLoader(QDir(folder).filePath(QStringLiteral("images")),
-                                       QCoreApplication::instance());
+        loader = new RemoteImageLoader(QDir(folder).filePath(QStringLiteral("images")), QCoreApplication::instance());
     }
     return *loader;
 }
@@ -72,8 +71,7 @@ void RemoteImageLoader::clearMemoryCache()
     m_memory.clear();
 }
 
-void RemoteImageLoader::loadImage(const QUrl& url, QObject* context,
-                                  std::function<void(const QPixmap&)> done)
+void RemoteImageLoader::loadImage(const QUrl& url, QObject* context, std::function<void(const QPixmap&)> done)
 {
     Q_ASSERT(QThread::currentThread() == thread());
     Waiter waiter{context, context != nullptr, std::move(done), {}};
@@ -94,7 +92,8 @@ void RemoteImageLoader::loadImage(const QUrl& url, QObject* context,
         it = m_fetches.find(url);
     }
     if (context)
-        waiter.contextGone = connect(context, &QObject::destroyed, this, [this, url, context] { forget(url, context); });
+        waiter.contextGone
+            = connect(context, &QObject::destroyed, this, [this, url, context] { forget(url, context); });
     it->waiters.append(std::move(waiter));
 }
 
@@ -133,8 +132,7 @@ void RemoteImageLoader::start(const QUrl& url)
     // A stored copy is good enough however old: pictures at one address do not change, and this
     // is what brings them back without a server.
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
-                         QNetworkRequest::SameOriginRedirectPolicy);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     request.setTransferTimeout(kTimeoutMs);
     QNetworkReply* reply = m_network->get(request);
     // Qt stops reading the socket while this much waits unread: memory stays bounded.
@@ -210,4 +208,4 @@ void RemoteImageLoader::answer(const QList<Waiter>& waiters, const QPixmap& pict
     }
 }
 
-} // namespace uikit
+}   // namespace uikit

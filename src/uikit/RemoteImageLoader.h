@@ -26,8 +26,7 @@ namespace uikit {
 // limit the download is aborted and answered with a null pixmap. A download nobody waits for
 // any more (every asker's context gone or its request cancelled) is aborted too.
 // Everything happens on the thread the loader lives on (the main thread).
-class RemoteImageLoader : public QObject
-{
+class RemoteImageLoader : public QObject {
     Q_OBJECT
 public:
     // Caches its replies in diskCacheDirectory. Two loaders must not share one folder at once.
@@ -93,4 +92,4 @@ private:
     qint64 m_maxBytes = kDefaultMaximumPictureBytes;
 };
 
-} // namespace uikit
+}   // namespace uikit

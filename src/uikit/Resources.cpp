@@ -58,7 +58,7 @@ QPixmap loadPicture(const QString& path)
     return pixmap;
 }
 
-} // namespace
+}   // namespace
 
 QPixmap imageNamed(const QString& name)
 {
@@ -81,4 +81,4 @@ QUrl soundNamed(const QString& name, const QString& type)
     return QUrl(QStringLiteral("qrc") + path);
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -12,4 +12,4 @@ QPixmap imageNamed(const QString& name);
 QString imagePath(const QString& name);   // resource path, or empty when there is none
 QUrl soundNamed(const QString& name, const QString& type = QStringLiteral("wav"));
 
-} // namespace uikit
+}   // namespace uikit

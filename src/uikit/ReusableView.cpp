@@ -40,4 +40,4 @@ void ReusableView::paintEvent(QPaintEvent*)
     }
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -9,8 +9,7 @@ namespace uikit {
 // What a list or a grid reuses: a row, a tile or a grid section header. Scrolled out of view it
 // is pooled under its reuse identifier (without one it is dropped) and handed out again by the
 // view's dequeue calls.
-class ReusableView : public QWidget
-{
+class ReusableView : public QWidget {
     Q_OBJECT
 public:
     QString reuseIdentifier() const { return m_reuseIdentifier; }
@@ -36,4 +35,4 @@ private:
     bool m_selected = false;
 };
 
-} // namespace uikit
+}   // namespace uikit

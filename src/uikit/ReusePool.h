@@ -9,9 +9,7 @@ namespace uikit {
 
 // Views scrolled out of sight (ReusableView or a subclass), kept by reuse identifier until the
 // data source asks for one again. The pool does not own them: they stay children of their list.
-template <class View>
-class ReusePool
-{
+template <class View> class ReusePool {
 public:
     // A pooled view of that identifier, reset by prepareForReuse(), or null.
     View* dequeue(const QString& identifier)
@@ -64,4 +62,4 @@ private:
     QHash<QString, QList<QPointer<View>>> m_views;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -32,7 +32,7 @@ void installEverywhere()
 }
 Q_COREAPP_STARTUP_FUNCTION(installEverywhere)
 
-} // namespace
+}   // namespace
 
 ScannerGun* ScannerGun::instance()
 {
@@ -199,7 +199,8 @@ void ScannerGun::releaseHeld()
         press.setTimestamp(k.timestamp);
         QCoreApplication::sendEvent(k.receiver, &press);
         if (k.released && k.receiver) {
-            QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers, k.text);
+            QKeyEvent release(QEvent::KeyRelease, k.key, k.modifiers, k.scanCode, k.virtualKey, k.nativeModifiers,
+                              k.text);
             release.setTimestamp(k.timestamp);
             QCoreApplication::sendEvent(k.receiver, &release);
         }
@@ -214,4 +215,4 @@ void ScannerGun::showHint(QWidget* window)
     ProgressOverlay::showOn(window, ProgressOverlay::Text, elsewhereHint(), true)->hide(true, kHintSeconds);
 }
 
-} // namespace uikit
+}   // namespace uikit

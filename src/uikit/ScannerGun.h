@@ -28,8 +28,7 @@ namespace uikit {
 //
 // It installs itself once the application runs, after the overlays' filter, and again whenever
 // a screen starts listening, so it hears keys before the overlays do.
-class ScannerGun : public QObject
-{
+class ScannerGun : public QObject {
     Q_OBJECT
 public:
     static constexpr int kKeyGapMs = 30;
@@ -57,8 +56,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    struct HeldKey
-    {
+    struct HeldKey {
         QPointer<QObject> receiver;
         int key = 0;
         Qt::KeyboardModifiers modifiers;
@@ -91,4 +89,4 @@ private:
     QTimer* m_holdTimer = nullptr;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -16,11 +16,11 @@ namespace uikit {
 namespace {
 const char kFrameProperty[] = "uikit_contentFrame";
 constexpr qreal kRubberBandCoefficient = 0.55;
-constexpr int kWheelEndMs = 150;          // a pause this long ends a wheel "drag"
-constexpr qreal kWheelNotchPoints = 48;   // one notch of a classic mouse wheel
-constexpr qreal kMinimumFlickSpeed = 150; // points per second
-constexpr qreal kDecelerationTravel = 0.35; // seconds of release speed the content coasts
-} // namespace
+constexpr int kWheelEndMs = 150;              // a pause this long ends a wheel "drag"
+constexpr qreal kWheelNotchPoints = 48;       // one notch of a classic mouse wheel
+constexpr qreal kMinimumFlickSpeed = 150;     // points per second
+constexpr qreal kDecelerationTravel = 0.35;   // seconds of release speed the content coasts
+}   // namespace
 
 ScrollView::ScrollView(QWidget* parent)
     : QWidget(parent)
@@ -72,8 +72,8 @@ QRectF ScrollView::subviewFrame(const QWidget* view)
 void ScrollView::positionSubview(QWidget* view, const QRectF& frame)
 {
     const QRectF shown = frame.translated(-m_offset);
-    view->setGeometry(QRect(QPoint(qRound(shown.x()), qRound(shown.y())),
-                            QSize(qRound(frame.width()), qRound(frame.height()))));
+    view->setGeometry(
+        QRect(QPoint(qRound(shown.x()), qRound(shown.y())), QSize(qRound(frame.width()), qRound(frame.height()))));
 }
 
 void ScrollView::positionSubviews()
@@ -480,8 +480,14 @@ void ScrollView::wheelEvent(QWheelEvent* event)
 
 // ---- pull-to-refresh ------------------------------------------------------------------------
 
-RefreshHeaderView* ScrollView::header() const { return m_header.data(); }
-RefreshFooterView* ScrollView::footer() const { return m_footer.data(); }
+RefreshHeaderView* ScrollView::header() const
+{
+    return m_header.data();
+}
+RefreshFooterView* ScrollView::footer() const
+{
+    return m_footer.data();
+}
 
 RefreshHeaderView* ScrollView::ensureHeader()
 {
@@ -520,12 +526,29 @@ void ScrollView::removeHeader()
     }
 }
 
-void ScrollView::headerBeginRefreshing() { if (m_header) m_header->beginRefreshing(); }
-void ScrollView::headerEndRefreshing() { if (m_header) m_header->endRefreshing(); }
-void ScrollView::setHeaderHidden(bool hidden) { if (m_header) m_header->setHidden(hidden); }
-bool ScrollView::isHeaderHidden() const { return m_header && m_header->isHidden(); }
-bool ScrollView::isHeaderRefreshing() const { return m_header && m_header->isRefreshing(); }
-
+void ScrollView::headerBeginRefreshing()
+{
+    if (m_header)
+        m_header->beginRefreshing();
+}
+void ScrollView::headerEndRefreshing()
+{
+    if (m_header)
+        m_header->endRefreshing();
+}
+void ScrollView::setHeaderHidden(bool hidden)
+{
+    if (m_header)
+        m_header->setHidden(hidden);
+}
+bool ScrollView::isHeaderHidden() const
+{
+    return m_header && m_header->isHidden();
+}
+bool ScrollView::isHeaderRefreshing() const
+{
+    return m_header && m_header->isRefreshing();
+}
 
 void ScrollView::addFooterWithTarget(QObject* target, const char* action)
 {
@@ -546,11 +569,28 @@ void ScrollView::removeFooter()
     }
 }
 
-void ScrollView::footerBeginRefreshing() { if (m_footer) m_footer->beginRefreshing(); }
-void ScrollView::footerEndRefreshing() { if (m_footer) m_footer->endRefreshing(); }
-void ScrollView::setFooterHidden(bool hidden) { if (m_footer) m_footer->setHidden(hidden); }
-bool ScrollView::isFooterHidden() const { return m_footer && m_footer->isHidden(); }
-bool ScrollView::isFooterRefreshing() const { return m_footer && m_footer->isRefreshing(); }
+void ScrollView::footerBeginRefreshing()
+{
+    if (m_footer)
+        m_footer->beginRefreshing();
+}
+void ScrollView::footerEndRefreshing()
+{
+    if (m_footer)
+        m_footer->endRefreshing();
+}
+void ScrollView::setFooterHidden(bool hidden)
+{
+    if (m_footer)
+        m_footer->setHidden(hidden);
+}
+bool ScrollView::isFooterHidden() const
+{
+    return m_footer && m_footer->isHidden();
+}
+bool ScrollView::isFooterRefreshing() const
+{
+    return m_footer && m_footer->isRefreshing();
+}
 
-
-} // namespace uikit
+}   // namespace uikit

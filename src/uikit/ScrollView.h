@@ -26,8 +26,7 @@ namespace uikit {
 //
 // Everything a finger does goes through beginDragging(), dragBy()/dragTo() and endDragging(), so
 // tests can pull a list exactly as the mouse handlers do.
-class ScrollView : public QWidget
-{
+class ScrollView : public QWidget {
     Q_OBJECT
 public:
     static constexpr int kBounceMs = 300;
@@ -134,7 +133,7 @@ signals:
 
 protected:
     // The offset or the size changed: place (and, in lists, build) what is visible.
-    virtual void layoutSubviews() {}
+    virtual void layoutSubviews() { }
     // A press released without dragging.
     virtual void tapAtContentPoint(const QPointF& point) { Q_UNUSED(point); }
 
@@ -184,7 +183,7 @@ private:
     QPointF m_pressPos;
     QPointF m_lastMovePos;
     QElapsedTimer m_moveClock;
-    qreal m_velocity = 0;          // points per second, finger direction
+    qreal m_velocity = 0;   // points per second, finger direction
     qreal m_releaseVelocity = 0;
     QTimer* m_wheelTimer = nullptr;
 
@@ -192,4 +191,4 @@ private:
     QPointer<RefreshFooterView> m_footer;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -285,4 +285,4 @@ void TabBar::mouseReleaseEvent(QMouseEvent* event)
         }
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -13,8 +13,7 @@ namespace uikit {
 
 class TabBar;
 
-struct TabBarItem
-{
+struct TabBarItem {
     QPixmap image;
     QPixmap selectedImage;
     int tag = 0;
@@ -25,8 +24,7 @@ struct TabBarItem
 // the tab through shouldSelectViewController (the tab delegate's role). A tab's view (and with a
 // navigation stack, its root screen's) is loaded the first time the tab is shown, as on the phone:
 // a screen's load-time requests go out when it is first opened.
-class TabBarController : public ViewController
-{
+class TabBarController : public ViewController {
     Q_OBJECT
 public:
     static constexpr int kBarHeight = 49;
@@ -78,8 +76,7 @@ private:
 };
 
 // The bar: draws each item's image (selected or not) on a plain background.
-class TabBar : public QWidget
-{
+class TabBar : public QWidget {
     Q_OBJECT
 public:
     explicit TabBar(QWidget* parent = nullptr);
@@ -102,8 +99,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    struct Badge
-    {
+    struct Badge {
         int count = 0;
         bool stale = false;
     };
@@ -115,4 +111,4 @@ private:
     int m_selected = -1;
 };
 
-} // namespace uikit
+}   // namespace uikit

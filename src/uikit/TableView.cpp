@@ -13,7 +13,7 @@ namespace uikit {
 namespace {
 constexpr qreal kPlainTitleHeaderHeight = 22;
 constexpr qreal kGroupedTitleHeaderHeight = 38;
-} // namespace
+}   // namespace
 
 TableView::TableView(Style style, QWidget* parent)
     : IndexedScrollView(parent)
@@ -55,9 +55,8 @@ void TableView::setDelegate(TableViewDelegate* delegate)
 void TableView::setSeparatorStyle(SeparatorStyle style)
 {
     m_separatorStyle = style;
-    forEachVisibleCell([style](const IndexPath&, TableViewCell* cell) {
-        cell->setShowsSeparator(style == SeparatorStyleSingleLine);
-    });
+    forEachVisibleCell(
+        [style](const IndexPath&, TableViewCell* cell) { cell->setShowsSeparator(style == SeparatorStyleSingleLine); });
 }
 
 void TableView::setSeparatorColor(const QColor& color)
@@ -134,7 +133,8 @@ void TableView::loadSections()
 
         const QString title = m_dataSource ? m_dataSource->titleForHeaderInSection(this, si) : QString();
         QWidget* headerView = m_delegate ? m_delegate->viewForHeaderInSection(this, si) : nullptr;
-        qreal headerHeight = m_delegate ? m_delegate->heightForHeaderInSection(this, si) : TableViewDelegate::kAutomatic;
+        qreal headerHeight
+            = m_delegate ? m_delegate->heightForHeaderInSection(this, si) : TableViewDelegate::kAutomatic;
         if (headerHeight < 0) {
             if (headerView)
                 headerHeight = headerView->height();
@@ -145,7 +145,8 @@ void TableView::loadSections()
         }
         if (!headerView && !title.isEmpty() && headerHeight > 0)
             headerView = makeTitleHeader(title);
-        qreal footerHeight = m_delegate ? m_delegate->heightForFooterInSection(this, si) : TableViewDelegate::kAutomatic;
+        qreal footerHeight
+            = m_delegate ? m_delegate->heightForFooterInSection(this, si) : TableViewDelegate::kAutomatic;
         if (footerHeight < 0)
             footerHeight = m_sectionFooterHeight;
 
@@ -172,8 +173,8 @@ void TableView::loadSections()
 
     // Headers the delegate did not hand back again are ours to drop.
     for (const QPointer<QWidget>& old : oldHeaders) {
-        const bool kept = std::any_of(m_sections.begin(), m_sections.end(),
-                                      [&](const Section& s) { return s.headerView == old; });
+        const bool kept
+            = std::any_of(m_sections.begin(), m_sections.end(), [&](const Section& s) { return s.headerView == old; });
         if (old && !kept) {
             old->hide();
             old->deleteLater();
@@ -543,4 +544,4 @@ void TableView::tellDelegateDidSelect(const IndexPath& indexPath)
         m_delegate->didSelectRowAtIndexPath(this, indexPath);
 }
 
-} // namespace uikit
+}   // namespace uikit

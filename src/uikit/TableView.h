@@ -29,8 +29,7 @@ class HighlightFrame;
 // does. With the keyboard in use, a thin outline marks the highlighted row, so it shows even on
 // cells that draw no selection. Tab into a list with no highlighted row in view highlights the
 // first row in view.
-class TableView : public IndexedScrollView<TableViewCell>
-{
+class TableView : public IndexedScrollView<TableViewCell> {
     Q_OBJECT
 public:
     enum Style { Plain, Grouped };
@@ -47,8 +46,14 @@ public:
     TableViewDelegate* delegate() const { return m_delegate; }
     void setDelegate(TableViewDelegate* delegate);
 
-    void setNumberOfRowsFunction(std::function<int(int section)> function) { setItemCountFunction(std::move(function)); }
-    void setDidSelectRowFunction(std::function<void(const IndexPath&)> function) { setDidSelectFunction(std::move(function)); }
+    void setNumberOfRowsFunction(std::function<int(int section)> function)
+    {
+        setItemCountFunction(std::move(function));
+    }
+    void setDidSelectRowFunction(std::function<void(const IndexPath&)> function)
+    {
+        setDidSelectFunction(std::move(function));
+    }
 
     qreal rowHeight() const { return m_rowHeight; }
     void setRowHeight(qreal height) { setAndReload(m_rowHeight, height); }
@@ -115,8 +120,7 @@ protected:
     void didPlaceCell(TableViewCell* cell, const IndexPath& indexPath) override;
 
 private:
-    struct Section
-    {
+    struct Section {
         qreal top = 0;
         qreal headerHeight = 0;
         qreal footerHeight = 0;
@@ -171,4 +175,4 @@ private:
     HighlightFrame* m_highlightFrame = nullptr;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -8,7 +8,7 @@ namespace uikit {
 namespace {
 constexpr int kMargin = 15;
 constexpr int kAccessoryWidth = 20;
-} // namespace
+}   // namespace
 
 TableViewCell::TableViewCell(const QString& reuseIdentifier, QWidget* parent)
     : ReusableView(reuseIdentifier, Qt::white, parent)
@@ -35,7 +35,8 @@ QLabel* TableViewCell::detailTextLabel()
         m_detailTextLabel = new QLabel(this);
         m_detailTextLabel->setTextFormat(Qt::PlainText);
         m_detailTextLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        m_detailTextLabel->setStyleSheet(QStringLiteral("color: rgb(142,142,147); font-size: 15px; background: transparent;"));
+        m_detailTextLabel->setStyleSheet(
+            QStringLiteral("color: rgb(142,142,147); font-size: 15px; background: transparent;"));
         m_detailTextLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         m_detailTextLabel->show();
         layoutSubviews();
@@ -84,8 +85,8 @@ void TableViewCell::layoutSubviews()
         m_detailTextLabel->setGeometry(right - w, 0, w, height());
     }
     if (m_textLabel) {
-        const int detail = m_detailTextLabel && !m_detailTextLabel->text().isEmpty()
-            ? m_detailTextLabel->width() + 8 : 0;
+        const int detail
+            = m_detailTextLabel && !m_detailTextLabel->text().isEmpty() ? m_detailTextLabel->width() + 8 : 0;
         m_textLabel->setGeometry(kMargin, 0, qMax(0, right - kMargin - detail), height());
     }
 }
@@ -120,4 +121,4 @@ void TableViewCell::paintEvent(QPaintEvent* event)
     }
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -9,8 +9,7 @@ namespace uikit {
 // A row of a list. Subclasses add their own widgets; the plain cell offers a text label, a
 // detail label on the right and an optional disclosure arrow, on white. A cell scrolled out of
 // view is handed out again by TableView::dequeueReusableCell().
-class TableViewCell : public ReusableView
-{
+class TableViewCell : public ReusableView {
     Q_OBJECT
 public:
     enum SelectionStyle { SelectionStyleNone, SelectionStyleDefault };
@@ -49,4 +48,4 @@ private:
     bool m_showsSeparator = false;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -6,8 +6,8 @@
 #include <QSettings>
 #include <QStandardPaths>
 
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +21,7 @@ QString& storagePath()
     static QString path;
     return path;
 }
-} // namespace
+}   // namespace
 
 UserDefaults::UserDefaults()
 {
@@ -62,7 +62,7 @@ bool UserDefaults::checkStorageFile(const QString& path, QString* reason)
         return false;
     };
     const QByteArray name = QFile::encodeName(path);
-    struct stat st {};
+    struct stat st { };
     if (::lstat(name.constData(), &st) == 0) {
         if (S_ISLNK(st.st_mode)) {
             if (::stat(name.constData(), &st) != 0)
@@ -75,7 +75,8 @@ bool UserDefaults::checkStorageFile(const QString& path, QString* reason)
         if (!S_ISREG(st.st_mode))
             return refuse(QStringLiteral("%1 is not a regular file.").arg(path));
         if (::access(name.constData(), R_OK | W_OK) != 0)
-            return refuse(QStringLiteral("%1 cannot be written: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+            return refuse(
+                QStringLiteral("%1 cannot be written: %2.").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
         return true;
     }
     if (errno != ENOENT)
@@ -108,7 +109,7 @@ void UserDefaults::prepareStorageFile(const QString& path)
     fd = ::open(name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return;
-    struct stat st {};
+    struct stat st { };
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 0077) != 0)
         ::fchmod(fd, st.st_mode & 0700);
     ::close(fd);
@@ -188,4 +189,4 @@ bool UserDefaults::synchronize()
     return m_settings->status() == QSettings::NoError;
 }
 
-} // namespace uikit
+}   // namespace uikit

@@ -12,8 +12,7 @@ namespace uikit {
 
 // The application's persistent key-value preferences: an INI file with the keys at top level,
 // readable by its owner only and replaced atomically on every flush.
-class UserDefaults
-{
+class UserDefaults {
 public:
     static UserDefaults& standardUserDefaults();
 
@@ -32,12 +31,12 @@ public:
     static void prepareStorageFile(const QString& path);
 
     QVariant objectForKey(const QString& key) const;
-    QString stringForKey(const QString& key) const;          // empty when absent
+    QString stringForKey(const QString& key) const;   // empty when absent
     bool hasKey(const QString& key) const;
-    bool boolForKey(const QString& key) const;                // absent reads as false
-    QDateTime dateForKey(const QString& key) const;           // invalid when absent
+    bool boolForKey(const QString& key) const;        // absent reads as false
+    QDateTime dateForKey(const QString& key) const;   // invalid when absent
 
-    void setObject(const QVariant& value, const QString& key); // an invalid value removes the key
+    void setObject(const QVariant& value, const QString& key);   // an invalid value removes the key
     void setBool(bool value, const QString& key);
     void removeObjectForKey(const QString& key);
 
@@ -55,4 +54,4 @@ private:
     std::unique_ptr<QSettings> m_settings;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -6,7 +6,6 @@
 #include "TabBarController.h"
 #include "Window.h"
 
-
 namespace uikit {
 
 namespace {
@@ -102,8 +101,7 @@ void ViewController::setLeftBarButton(QWidget* button)
     emit navigationItemChanged();
 }
 
-void ViewController::presentViewController(ViewController* controller, bool animated,
-                                           std::function<void()> completion)
+void ViewController::presentViewController(ViewController* controller, bool animated, std::function<void()> completion)
 {
     if (!controller)
         return;
@@ -127,8 +125,8 @@ void ViewController::presentViewController(ViewController* controller, bool anim
 
     presenter->beginAppearanceTransition(false, animated);
     controller->beginAppearanceTransition(true, animated);
-    auto finish = [presenter = QPointer<ViewController>(presenter),
-                   controller = QPointer<ViewController>(controller), completion] {
+    auto finish = [presenter = QPointer<ViewController>(presenter), controller = QPointer<ViewController>(controller),
+                   completion] {
         if (presenter)
             presenter->endAppearanceTransition();
         if (controller)
@@ -212,4 +210,4 @@ void ViewController::endAppearanceTransition()
             child->endAppearanceTransition();
 }
 
-} // namespace uikit
+}   // namespace uikit

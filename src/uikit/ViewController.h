@@ -15,8 +15,7 @@ class ViewController;
 
 // A screen: owns one view, loaded on first use, and gets the appearance callbacks in the order a
 // phone toolkit gives them (will/did appear, will/did disappear).
-class ViewController : public QObject
-{
+class ViewController : public QObject {
     Q_OBJECT
 public:
     explicit ViewController(QObject* parent = nullptr);
@@ -26,12 +25,12 @@ public:
     bool isViewLoaded() const { return !m_view.isNull(); }
 
     virtual void loadView();
-    virtual void viewDidLoad() {}
+    virtual void viewDidLoad() { }
     virtual void viewWillAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
-    virtual void viewDidLayoutSubviews() {}
+    virtual void viewDidLayoutSubviews() { }
 
     // Containers.
     ViewController* parentViewController() const { return m_parentController; }
@@ -40,8 +39,7 @@ public:
     TabBarController* tabBarController() const;
 
     // Modal presentation over the whole window; the presented controller is owned by its presenter.
-    void presentViewController(ViewController* controller, bool animated,
-                               std::function<void()> completion = {});
+    void presentViewController(ViewController* controller, bool animated, std::function<void()> completion = {});
     void dismissViewController(bool animated, std::function<void()> completion = {});
     ViewController* presentedViewController() const { return m_presented; }
     ViewController* presentingViewController() const { return m_presenting; }
@@ -87,8 +85,7 @@ private:
 };
 
 // The root widget of every controller: reports resizes back so screens can lay out.
-class ControllerView : public QWidget
-{
+class ControllerView : public QWidget {
     Q_OBJECT
 public:
     explicit ControllerView(ViewController* controller);
@@ -100,4 +97,4 @@ private:
     QPointer<ViewController> m_controller;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -11,9 +11,7 @@ namespace uikit {
 
 // The reusable views in sight, by what they show (an IndexPath, a section), in that order. A
 // view deleted behind the list's back leaves an empty entry that the next layout clears.
-template <class Key, class View>
-class VisibleViews
-{
+template <class Key, class View> class VisibleViews {
 public:
     View* at(const Key& key) const
     {
@@ -56,8 +54,7 @@ public:
         return count;
     }
     // Calls `function(key, view)` for every view alive.
-    template <class Function>
-    void forEach(Function function) const
+    template <class Function> void forEach(Function function) const
     {
         for (const auto& [key, view] : m_views)
             if (view)
@@ -77,8 +74,7 @@ public:
     }
 
     // Gives back to `pool` every view for which `keep(key)` is false, and forgets empty entries.
-    template <class Keep>
-    void retireUnless(Keep keep, ReusePool<View>& pool, qsizetype limit)
+    template <class Keep> void retireUnless(Keep keep, ReusePool<View>& pool, qsizetype limit)
     {
         for (auto it = m_views.begin(); it != m_views.end();) {
             if (it->second && keep(it->first)) {
@@ -104,4 +100,4 @@ private:
     std::map<Key, QPointer<View>> m_views;
 };
 
-} // namespace uikit
+}   // namespace uikit

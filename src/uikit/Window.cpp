@@ -62,7 +62,10 @@ void Window::setRootViewController(ViewController* controller)
     emit rootViewControllerChanged();
 }
 
-ViewController* Window::rootViewController() const { return m_root.data(); }
+ViewController* Window::rootViewController() const
+{
+    return m_root.data();
+}
 
 void Window::makeKeyAndVisible()
 {
@@ -91,4 +94,4 @@ void Window::resizeEvent(QResizeEvent* event)
         m_root->view()->setGeometry(rect());
 }
 
-} // namespace uikit
+}   // namespace uikit

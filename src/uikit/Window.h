@@ -9,8 +9,7 @@ class ViewController;
 
 // The application's main window, shaped like a phone screen. Shows one root controller at a time;
 // presented controllers, alerts and progress overlays stack above it.
-class Window : public QWidget
-{
+class Window : public QWidget {
     Q_OBJECT
 public:
     explicit Window(QWidget* parent = nullptr);
@@ -36,4 +35,4 @@ private:
     QPointer<ViewController> m_root;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -26,9 +26,9 @@ QCamera::TorchMode cameraTorchMode(ZBarReaderView::TorchMode mode)
     return QCamera::TorchOff;
 }
 
-} // namespace
+}   // namespace
 
-ZBarReaderView::ZBarReaderView(QWidget *parent)
+ZBarReaderView::ZBarReaderView(QWidget* parent)
     : QWidget(parent)
     , m_worker(std::make_unique<DecodeWorker>())
 {
@@ -41,7 +41,7 @@ ZBarReaderView::ZBarReaderView(QWidget *parent)
 // The worker goes first (it waits for a decode in progress); the sources are children.
 ZBarReaderView::~ZBarReaderView() = default;
 
-void ZBarReaderView::setReaderDelegate(QObject *delegate)
+void ZBarReaderView::setReaderDelegate(QObject* delegate)
 {
     m_delegate = delegate;
 }
@@ -63,7 +63,7 @@ void ZBarReaderView::setTorchMode(TorchMode mode)
 
 void ZBarReaderView::applyTorch() const
 {
-    if (auto *camera = qobject_cast<CameraFrameSource *>(m_source.data()))
+    if (auto* camera = qobject_cast<CameraFrameSource*>(m_source.data()))
         camera->setTorchMode(cameraTorchMode(m_torchMode));
 }
 
@@ -91,7 +91,7 @@ void ZBarReaderView::stop()
     }
 }
 
-FrameSource *ZBarReaderView::frameSource() const
+FrameSource* ZBarReaderView::frameSource() const
 {
     if (!m_source) {
         // Made on first use: looking for cameras takes a moment, and a view given another source
@@ -102,16 +102,16 @@ FrameSource *ZBarReaderView::frameSource() const
     return m_source;
 }
 
-void ZBarReaderView::attach(FrameSource *source) const
+void ZBarReaderView::attach(FrameSource* source) const
 {
-    auto *self = const_cast<ZBarReaderView *>(this);
+    auto* self = const_cast<ZBarReaderView*>(this);
     source->setParent(self);
     m_source = source;
     connect(source, &FrameSource::frameCaptured, self, &ZBarReaderView::takeFrame);
     connect(source, &FrameSource::availableChanged, self, &ZBarReaderView::sourceAvailabilityChanged);
 }
 
-void ZBarReaderView::setFrameSource(FrameSource *source)
+void ZBarReaderView::setFrameSource(FrameSource* source)
 {
     if (source && source == m_source)
         return;
@@ -162,7 +162,7 @@ void ZBarReaderView::sourceAvailabilityChanged(bool available)
     emit cameraAvailableChanged(available);
 }
 
-void ZBarReaderView::takeFrame(const CapturedFrame &frame)
+void ZBarReaderView::takeFrame(const CapturedFrame& frame)
 {
     if (!m_running || frame.isNull())
         return;
@@ -175,7 +175,7 @@ void ZBarReaderView::takeFrame(const CapturedFrame &frame)
         m_worker->submitFrame(frame.luma);
 }
 
-void ZBarReaderView::readFrame(const DecodeResult &result)
+void ZBarReaderView::readFrame(const DecodeResult& result)
 {
     if (!m_running)
         return;
@@ -188,7 +188,7 @@ void ZBarReaderView::readFrame(const DecodeResult &result)
             update();
             QTimer::singleShot(kOutlineMs, this, qOverload<>(&QWidget::update));
         }
-        if (auto *delegate = dynamic_cast<ZBarReaderViewDelegate *>(m_delegate.data()))
+        if (auto* delegate = dynamic_cast<ZBarReaderViewDelegate*>(m_delegate.data()))
             delegate->readerViewDidReadSymbols(this, result.symbols, result.frame);
     }
     // The delegate may have deleted the view.
@@ -196,7 +196,7 @@ void ZBarReaderView::readFrame(const DecodeResult &result)
         emit imageRead(!result.symbols.isEmpty());
 }
 
-void ZBarReaderView::paintEvent(QPaintEvent *)
+void ZBarReaderView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     if (!cameraAvailable()) {
@@ -224,7 +224,7 @@ void ZBarReaderView::paintEvent(QPaintEvent *)
     paintOutlines(painter, source);
 }
 
-void ZBarReaderView::paintOutlines(QPainter &painter, const QRect &source)
+void ZBarReaderView::paintOutlines(QPainter& painter, const QRect& source)
 {
     if (!m_tracksSymbols || m_outlines.isEmpty() || !m_outlineAge.isValid() || m_outlineAge.elapsed() >= kOutlineMs
         || m_outlineFrameSize != m_frame.size() || source.isEmpty())
@@ -238,7 +238,7 @@ void ZBarReaderView::paintOutlines(QPainter &painter, const QRect &source)
     pen.setWidth(3);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    for (const QPolygon &outline : std::as_const(m_outlines)) {
+    for (const QPolygon& outline : std::as_const(m_outlines)) {
         // zbar gives QR corners in order; a linear code gives its scan points, so box them.
         if (outline.size() == 4)
             painter.drawPolygon(outline);
@@ -248,7 +248,7 @@ void ZBarReaderView::paintOutlines(QPainter &painter, const QRect &source)
     painter.restore();
 }
 
-void ZBarReaderView::paintNotice(QPainter &painter)
+void ZBarReaderView::paintNotice(QPainter& painter)
 {
     painter.fillRect(rect(), QColor(38, 38, 38));
     painter.setRenderHint(QPainter::Antialiasing);
@@ -279,5 +279,6 @@ void ZBarReaderView::paintNotice(QPainter &painter)
     painter.setFont(hint);
     painter.setPen(QColor(190, 190, 190));
     const QRectF hintRect(20, titleRect.bottom() + 6, width() - 40, 40);
-    painter.drawText(hintRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QStringLiteral("可使用扫码枪或从图片识别"));
+    painter.drawText(hintRect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                     QStringLiteral("可使用扫码枪或从图片识别"));
 }

@@ -22,21 +22,20 @@ class FrameSource;
 // The view paints only the picture; a screen puts its overlay and scanning line above it as
 // sibling widgets. Without a camera (a counter PC), or after the camera failed, it paints a notice
 // where the picture would be instead.
-class ZBarReaderView : public QWidget
-{
+class ZBarReaderView : public QWidget {
     Q_OBJECT
 
 public:
     enum class TorchMode { Off, On, Auto };
     Q_ENUM(TorchMode)
 
-    explicit ZBarReaderView(QWidget *parent = nullptr);
+    explicit ZBarReaderView(QWidget* parent = nullptr);
     ~ZBarReaderView() override;
 
     // A QObject that also derives from ZBarReaderViewDelegate; held weakly (a deleted delegate is
     // simply not called).
-    void setReaderDelegate(QObject *delegate);
-    QObject *readerDelegate() const { return m_delegate; }
+    void setReaderDelegate(QObject* delegate);
+    QObject* readerDelegate() const { return m_delegate; }
 
     // Outlines the symbols of a read over the picture for a moment.
     void setTracksSymbols(bool tracks);
@@ -56,9 +55,9 @@ public:
 
     // Where frames come from instead of the camera (an image file, a synthetic feed); the view
     // takes ownership. Null goes back to the camera. A running reader goes on with the new source.
-    void setFrameSource(FrameSource *source);
+    void setFrameSource(FrameSource* source);
     // The source in use; the camera source is made on first use.
-    FrameSource *frameSource() const;
+    FrameSource* frameSource() const;
 
     // Whether the source can deliver pictures: false without a camera or after it failed.
     bool cameraAvailable() const;
@@ -76,19 +75,19 @@ signals:
     void imageRead(bool foundCode);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    void attach(FrameSource *source) const;
-    void takeFrame(const CapturedFrame &frame);
-    void readFrame(const DecodeResult &result);
+    void attach(FrameSource* source) const;
+    void takeFrame(const CapturedFrame& frame);
+    void readFrame(const DecodeResult& result);
     void sourceAvailabilityChanged(bool available);
     void applyTorch() const;
-    void paintNotice(QPainter &painter);
-    void paintOutlines(QPainter &painter, const QRect &source);
+    void paintNotice(QPainter& painter);
+    void paintOutlines(QPainter& painter, const QRect& source);
 
     std::unique_ptr<DecodeWorker> m_worker;
-    mutable QPointer<FrameSource> m_source; // made on first use when none was set
+    mutable QPointer<FrameSource> m_source;   // made on first use when none was set
     QPointer<QObject> m_delegate;
     bool m_running = false;
     bool m_tracksSymbols = false;
@@ -97,7 +96,7 @@ private:
     CapturedFrame m_frame;   // the latest frame, shown
     QImage m_picture;        // m_frame rendered at the view's pixel size
     bool m_pictureStale = false;
-    QList<QPolygon> m_outlines; // of the last read, in frame pixels
+    QList<QPolygon> m_outlines;   // of the last read, in frame pixels
     QSize m_outlineFrameSize;
     QElapsedTimer m_outlineAge;
 };

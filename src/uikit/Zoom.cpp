@@ -114,4 +114,4 @@ void Zoom::installShortcuts(QWidget* window)
     add(QKeySequence(Qt::CTRL | Qt::Key_0), &Zoom::reset);
 }
 
-} // namespace uikit
+}   // namespace uikit

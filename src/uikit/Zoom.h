@@ -13,8 +13,7 @@ namespace uikit {
 // (never a scaled bitmap), and clicks, the wheel and drags reach widgets in points exactly as
 // at 100 %. The window keeps its size in points, so on the desktop it grows with the zoom.
 // Main thread only.
-class Zoom : public QObject
-{
+class Zoom : public QObject {
     Q_OBJECT
 public:
     static constexpr int kDefault = 100;
@@ -45,4 +44,4 @@ private:
     int m_percent = kDefault;
 };
 
-} // namespace uikit
+}   // namespace uikit

@@ -3,9 +3,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace filefaults {
@@ -31,4 +31,4 @@ bool makeUnwritable(const QString& path, bool unwritable)
     return ok;
 }
 
-} // namespace filefaults
+}   // namespace filefaults

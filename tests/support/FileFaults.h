@@ -10,4 +10,4 @@ namespace filefaults {
 // neither works here (the test should skip).
 bool makeUnwritable(const QString& path, bool unwritable);
 
-} // namespace filefaults
+}   // namespace filefaults

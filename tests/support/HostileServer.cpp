@@ -67,7 +67,7 @@ bool sendAll(int fd, const char* data, qint64 size, const std::atomic<bool>& sto
     return true;
 }
 
-} // namespace
+}   // namespace
 
 HostileServer::HostileServer()
 {

@@ -17,14 +17,12 @@
 // client read before it hung up. Bounded itself: at most kMaxBodyBytes and kMaxSeconds a
 // connection. Connections are served on threads of its own, so the client under test may run
 // its event loop undisturbed.
-class HostileServer
-{
+class HostileServer {
 public:
     static constexpr qint64 kMaxBodyBytes = 512LL * 1024 * 1024;
     static constexpr int kMaxSeconds = 60;
 
-    struct Answer
-    {
+    struct Answer {
         int status = 200;
         QByteArray contentType = "text/plain";
         QList<QPair<QByteArray, QByteArray>> headers;   // more header lines

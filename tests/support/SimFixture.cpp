@@ -17,8 +17,7 @@ QJsonObject toQt(const sim::RequestLog::Entry& entry)
     for (const auto& [name, value] : entry.headers) {
         const QString key = QString::fromStdString(name);
         const QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        headers[key] = headers.contains(key) ? headers[key].toString() + QStringLiteral(", ") + text
-                                             : text;
+        headers[key] = headers.contains(key) ? headers[key].toString() + QStringLiteral(", ") + text : text;
     }
     QJsonObject form;
     for (const auto& [key, value] : entry.form) {
@@ -37,7 +36,7 @@ QJsonObject toQt(const sim::RequestLog::Entry& entry)
     return object;
 }
 
-} // namespace
+}   // namespace
 
 SimFixture::SimFixture()
 {
@@ -71,8 +70,8 @@ QJsonObject SimFixture::demo() const
     return QJsonDocument::fromJson(QByteArray::fromStdString(text)).object();
 }
 
-void SimFixture::injectFault(const QString& path, int status, const QString& contentType,
-                             const QByteArray& body, int delayMs, int count, FaultKind kind)
+void SimFixture::injectFault(const QString& path, int status, const QString& contentType, const QByteArray& body,
+                             int delayMs, int count, FaultKind kind)
 {
     sim::FaultTable::Fault fault;
     fault.path = path.toStdString();

@@ -24,17 +24,16 @@ public:
     SimFixture& operator=(const SimFixture&) = delete;
 
     int port() const;
-    QString root() const;                      // "http://127.0.0.1:<port>"
-    QJsonObject demo() const;                  // what --print-demo prints
+    QString root() const;       // "http://127.0.0.1:<port>"
+    QJsonObject demo() const;   // what --print-demo prints
 
     // The next `count` requests to path (e.g. "/KorvaneAutoPlatform/client!businessUserLogin")
     // wait delayMs and answer with status, contentType and body. Status 0 answers normally,
     // only after the delay. A count of -1 holds until clearFaults(). `kind` damages the body on
     // the wire: cut short of its Content-Length, or gzip that cannot be inflated.
     using FaultKind = sim::FaultTable::Kind;
-    void injectFault(const QString& path, int status, const QString& contentType,
-                     const QByteArray& body, int delayMs = 0, int count = 1,
-                     FaultKind kind = FaultKind::Complete);
+    void injectFault(const QString& path, int status, const QString& contentType, const QByteArray& body,
+                     int delayMs = 0, int count = 1, FaultKind kind = FaultKind::Complete);
     void clearFaults();
 
     // Every request received so far, oldest first:

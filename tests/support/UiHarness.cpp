@@ -1,8 +1,8 @@
 #include "UiHarness.h"
 
 #include "ActionSheet.h"
-#include "Animation.h"
 #include "AlertView.h"
+#include "Animation.h"
 #include "Application.h"
 #include "PickerOverlay.h"
 #include "UserDefaults.h"
@@ -11,15 +11,15 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QEvent>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QNetworkReply>
-#include <QTimer>
-#include <QDir>
 #include <QPixmap>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
 #include <QWindow>
@@ -134,10 +134,12 @@ bool waitForReplies(int timeoutMs)
 {
     // The client's network managers belong to the application, and their replies to them until
     // they are answered and released.
-    return QTest::qWaitFor([] {
-        const QList<QNetworkReply*> replies = qApp->findChildren<QNetworkReply*>();
-        return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); });
-    }, timeoutMs);
+    return QTest::qWaitFor(
+        [] {
+            const QList<QNetworkReply*> replies = qApp->findChildren<QNetworkReply*>();
+            return std::all_of(replies.begin(), replies.end(), [](QNetworkReply* r) { return r->isFinished(); });
+        },
+        timeoutMs);
 }
 
 void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
@@ -180,8 +182,8 @@ void typeAsScannerGun(QWidget* window, const QString& text, int gapMs)
     quint64 at = nextServerTime(1000);
     for (const QChar c : text) {
         const int key = c.isDigit() ? Qt::Key_0 + c.digitValue()
-                        : c.isLetter() ? Qt::Key_A + (c.toUpper().unicode() - 'A')
-                                       : int(c.unicode());
+            : c.isLetter()          ? Qt::Key_A + (c.toUpper().unicode() - 'A')
+                                    : int(c.unicode());
         windowSystemKey(window, QEvent::KeyPress, key, QString(c), at);
         windowSystemKey(window, QEvent::KeyRelease, key, QString(c), at + 1);
         at += quint64(gapMs);
@@ -228,4 +230,4 @@ QString screenshotPath(const QString& name)
     return QDir(dir).filePath(name);
 }
 
-} // namespace harness
+}   // namespace harness

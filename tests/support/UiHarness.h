@@ -9,7 +9,12 @@
 
 class QFileDialog;
 class QWidget;
-namespace uikit { class ActionSheet; class AlertView; class PickerOverlay; class Window; }
+namespace uikit {
+class ActionSheet;
+class AlertView;
+class PickerOverlay;
+class Window;
+}   // namespace uikit
 
 // Drives the client the way a person would: finds the top alert, reads it, presses its buttons,
 // and lets the event loop run until something has happened.
@@ -74,4 +79,4 @@ QString screenshot(QWidget* widget, const QString& path);
 // folder); opened and looked at by people.
 QString screenshotPath(const QString& name);
 
-} // namespace harness
+}   // namespace harness

@@ -15,4 +15,4 @@ QString digest(const QString& word, const QString& timestamp)
     return md5(salt + word + timestamp + salt);
 }
 
-} // namespace wire
+}   // namespace wire

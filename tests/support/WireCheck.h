@@ -11,4 +11,4 @@ QString md5(const QString& text);
 // MD5 of "VORTEXPLANE" + word + timestamp + "VORTEXPLANE".
 QString digest(const QString& word, const QString& timestamp);
 
-} // namespace wire
+}   // namespace wire

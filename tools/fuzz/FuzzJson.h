@@ -15,31 +15,39 @@
 
 namespace fuzzjson {
 
-class Generator
-{
+class Generator {
 public:
-    Generator(const uint8_t* data, size_t size) : m_data(data), m_size(size) {}
+    Generator(const uint8_t* data, size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
 
     QJsonValue value(int depth = 0)
     {
         switch (byte() % (depth >= 4 ? 5 : 8)) {
-        case 0: return QJsonValue(QJsonValue::Null);
-        case 1: return QJsonValue(bool(byte() & 1));
-        case 2: return QJsonValue(qint64(word()));
+        case 0:
+            return QJsonValue(QJsonValue::Null);
+        case 1:
+            return QJsonValue(bool(byte() & 1));
+        case 2:
+            return QJsonValue(qint64(word()));
         case 3: {
             const uint64_t bits = word();
             double d;
             std::memcpy(&d, &bits, sizeof d);
             return QJsonValue(d);
         }
-        case 4: return QJsonValue(text());
+        case 4:
+            return QJsonValue(text());
         case 5: {
             QJsonArray array;
             for (int n = byte() % 12; n > 0 && !done(); --n)
                 array.append(value(depth + 1));
             return array;
         }
-        default: return object(depth + 1);
+        default:
+            return object(depth + 1);
         }
     }
 
@@ -58,15 +66,24 @@ public:
 
 private:
     static constexpr const char* kKeys[] = {
-        "resultCode", "resultDesc", "orders", "orderId", "id", "userName", "date", "activityName",
-        "orderStatus", "status", "relaMerchant", "createTime", "useTime", "remark", "company",
-        "balance", "list", "activityId", "activitySize", "usePrice", "imagePath", "type", "name",
-        "code", "count", "userId", "codePic", "resultCode",
+        "resultCode",   "resultDesc",  "orders", "orderId",      "id",           "userName", "date",
+        "activityName", "orderStatus", "status", "relaMerchant", "createTime",   "useTime",  "remark",
+        "company",      "balance",     "list",   "activityId",   "activitySize", "usePrice", "imagePath",
+        "type",         "name",        "code",   "count",        "userId",       "codePic",  "resultCode",
     };
     static constexpr int kKeyCount = int(sizeof kKeys / sizeof kKeys[0]);
     static constexpr const char* kTexts[] = {
-        "SUCCESS", "", "0", "1", "2", "3", "5", "7", "8", "81", "3000", "-1", "1|81", "a|",
-        "|", "success", "SUCCESS ", "9223372036854775808", "1e400", "NaN", "洗车", "\xf0\x9f\x9a\x97",
+        "SUCCESS",  "",
+        "0",        "1",
+        "2",        "3",
+        "5",        "7",
+        "8",        "81",
+        "3000",     "-1",
+        "1|81",     "a|",
+        "|",        "success",
+        "SUCCESS ", "9223372036854775808",
+        "1e400",    "NaN",
+        "洗车",     "\xf0\x9f\x9a\x97",
     };
     static constexpr int kTextCount = int(sizeof kTexts / sizeof kTexts[0]);
 
@@ -104,4 +121,4 @@ inline QJsonValue parsed(const QByteArray& input)
     return doc.isObject() ? QJsonValue(doc.object()) : QJsonValue(doc.array());
 }
 
-} // namespace fuzzjson
+}   // namespace fuzzjson

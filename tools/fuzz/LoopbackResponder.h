@@ -9,8 +9,7 @@
 // A tiny HTTP server in the fuzz process: every request that reaches it, read whole, is answered
 // with the same raw bytes and the connection closed. The client under test thus gets the fuzz
 // input through a real loopback socket and its real HTTP stack.
-class LoopbackResponder : public QTcpServer
-{
+class LoopbackResponder : public QTcpServer {
     Q_OBJECT
 public:
     explicit LoopbackResponder(QObject* parent = nullptr);

@@ -18,16 +18,16 @@ void check(bool condition)
         std::abort();
 }
 
-} // namespace
+}   // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const QByteArray input(reinterpret_cast<const char *>(data), qsizetype(size));
+    const QByteArray input(reinterpret_cast<const char*>(data), qsizetype(size));
     // Both readings of the bytes: as UTF-8 (what a QR text is) and as Latin-1 (every byte value).
     const QString texts[] = {QString::fromUtf8(input), QString::fromLatin1(input)};
     const QString key = DataCrypto::codePayloadKey();
 
-    for (const QString &text : texts) {
+    for (const QString& text : texts) {
         const QByteArray bytes = DataCrypto::dataFromBase64String(text);
         check(bytes.size() <= ((text.size() + 3) / 4) * 3);
 
@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(!payload || (plain && !payload->isEmpty()));
 
         // The kinds are a total function of any text, the deciphered one or the raw one.
-        for (const QString &candidate : {payload.value_or(QString()), text}) {
+        for (const QString& candidate : {payload.value_or(QString()), text}) {
             const CodePayload code = CodePayload::classify(candidate);
             check((code.kind == CodePayload::Kind::Invalid) == candidate.isEmpty());
             check(code.kindName().isEmpty() == (code.kind == CodePayload::Kind::Invalid));
@@ -58,8 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     // Any byte buffer round-trips through the cipher under a key taken from the input.
     QByteArray keyBytes = input.left(16);
-    for (char &c : keyBytes)
-        c = char(c & 0x7f); // ASCII, so the key never exceeds 16 bytes
+    for (char& c : keyBytes)
+        c = char(c & 0x7f);   // ASCII, so the key never exceeds 16 bytes
     const QString shortKey = QString::fromLatin1(keyBytes);
     const std::optional<QByteArray> cipher = DataCrypto::AES128EncryptWithKey(input, shortKey);
     check(cipher && cipher->size() == (input.size() / 16 + 1) * 16);

@@ -38,7 +38,7 @@ bool wellEscaped(const QByteArray& text)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -64,17 +64,19 @@ void walk(const QJsonValue& value, int depth)
     } else if (value.isObject()) {
         const QJsonObject object = value.toObject();
         const QJsonValue code = object.value(QStringLiteral("resultCode"));
-        FUZZ_CHECK(DictionaryHelper::isSuccess(object) == (code.isString() && code.toString() == QLatin1String("SUCCESS")));
+        FUZZ_CHECK(DictionaryHelper::isSuccess(object)
+                   == (code.isString() && code.toString() == QLatin1String("SUCCESS")));
         for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
-            FUZZ_CHECK(DictionaryHelper::stringForKey(object, it.key()) == DictionaryHelper::stringForValue(it.value()));
+            FUZZ_CHECK(DictionaryHelper::stringForKey(object, it.key())
+                       == DictionaryHelper::stringForValue(it.value()));
             walk(it.value(), depth + 1);
         }
         FUZZ_CHECK(DictionaryHelper::stringForKey(object, QStringLiteral("\x01absent")).isEmpty()
-              || object.contains(QStringLiteral("\x01absent")));
+                   || object.contains(QStringLiteral("\x01absent")));
     }
 }
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

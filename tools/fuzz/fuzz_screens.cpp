@@ -129,8 +129,7 @@ void signIn()
 
 // Opens `screen` as the root of a fresh stack in the window, runs `drive` on it, then takes it all
 // down again: prompts answered, notices gone, every object whose deletion was asked for deleted.
-template<typename Screen, typename Drive>
-void visit(Screen* screen, Drive drive)
+template <typename Screen, typename Drive> void visit(Screen* screen, Drive drive)
 {
     signIn();
     QPointer<Screen> guard(screen);
@@ -162,12 +161,12 @@ void tap(uikit::Button* button)
 }
 
 const QStringList kScanPayloads{
-    QStringLiteral("1011000000000001"),      // points account
-    QStringLiteral("101313912345678"),       // customer code
+    QStringLiteral("1011000000000001"),                  // points account
+    QStringLiteral("101313912345678"),                   // customer code
     QStringLiteral("770000000000000000000401RMTPXWE"),   // coupon
-    QStringLiteral("880000000000101"),       // platform order
-    QStringLiteral("1009ZX000000880107"),    // direct order
-    QStringLiteral("660000000000201"),       // partner order
+    QStringLiteral("880000000000101"),                   // platform order
+    QStringLiteral("1009ZX000000880107"),                // direct order
+    QStringLiteral("660000000000201"),                   // partner order
     QStringLiteral("100100000000301"),
 };
 
@@ -195,8 +194,9 @@ const std::function<void()> kScreens[] = {
     [] {
         visit(OrderDetailsViewController::forOrder(QStringLiteral("880000000000106"), QStringLiteral("6")),
               [](OrderDetailsViewController* details) {
-                  tap(buttonWithTag(details, choose(2) ? OrderDetailsViewController::ConfirmBtnTag
-                                                       : OrderDetailsViewController::RefuseBtnTag));
+                  tap(buttonWithTag(details,
+                                    choose(2) ? OrderDetailsViewController::ConfirmBtnTag
+                                              : OrderDetailsViewController::RefuseBtnTag));
               });
     },
     [] {
@@ -271,7 +271,7 @@ const std::function<void()> kScreens[] = {
 };
 constexpr int kScreenCount = int(sizeof kScreens / sizeof kScreens[0]);
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {

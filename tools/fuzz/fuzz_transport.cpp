@@ -18,11 +18,11 @@
 namespace {
 
 enum Framing : uint8_t {
-    NoLength = 1,      // body until the connection closes
-    CutShort = 2,      // Content-Length says more than comes
-    Gzip = 4,          // labelled as compressed, bytes as they are
+    NoLength = 1,   // body until the connection closes
+    CutShort = 2,   // Content-Length says more than comes
+    Gzip = 4,       // labelled as compressed, bytes as they are
     Deflate = 8,
-    Chunked = 16,      // the body bytes as a chunked stream, however well-formed
+    Chunked = 16,   // the body bytes as a chunked stream, however well-formed
 };
 
 QByteArray reply(int status, uint8_t framing, const QByteArray& contentType, const QByteArray& body)
@@ -50,7 +50,7 @@ QByteArray reply(int status, uint8_t framing, const QByteArray& contentType, con
 QCoreApplication* app = nullptr;
 LoopbackResponder* responder = nullptr;
 
-} // namespace
+}   // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
@@ -80,17 +80,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Some framings leave Qt waiting for more (a chunked stream that never ends right): the
     // client's own time-out ends those, kept short here so the fuzzer is not held up by them.
     client->setTimeoutInterval(300);
-    client->POST(responder->root() + QStringLiteral("/KorvaneAutoPlatform/client!fuzz"),
-                 {{QStringLiteral("service"), QStringLiteral("fuzz")}},
-                 [&](QNetworkReply*, const QJsonValue& value) {
-                     ++successes;
-                     received = value;
-                 },
-                 [&](QNetworkReply*, const HttpClient::Error& error) {
-                     ++failures;
-                     timedOut = error.code == HttpClient::TimedOut;
-                     FUZZ_CHECK(error.code != 0);
-                 });
+    client->POST(
+        responder->root() + QStringLiteral("/KorvaneAutoPlatform/client!fuzz"),
+        {{QStringLiteral("service"), QStringLiteral("fuzz")}},
+        [&](QNetworkReply*, const QJsonValue& value) {
+            ++successes;
+            received = value;
+        },
+        [&](QNetworkReply*, const HttpClient::Error& error) {
+            ++failures;
+            timedOut = error.code == HttpClient::TimedOut;
+            FUZZ_CHECK(error.code != 0);
+        });
     // The client's own time-out ends every request well within a second; past 10 s nothing came at all.
     FUZZ_CHECK(LoopbackResponder::runUntil([&] { return successes + failures > 0; }, 10000));
     // A second callback would come from the same reply, which is finished and gone by now.
