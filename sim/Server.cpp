@@ -351,6 +351,24 @@ void Server::stop()
     }
 }
 
+void Server::reset(int callerRequests)
+{
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        ++resets_;
+    }
+    stopSignal_.notify_all();
+    faults_.clear();
+    // A request's work is short once its held answer has ended; one stuck reading a slow body
+    // has its own deadline, and is not waited for beyond it.
+    const auto deadline = std::chrono::steady_clock::now() + config_.requestDeadline;
+    while (requestsUnderWay_.load() > callerRequests && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    store_->reset([this] { DemoData::seed(*store_); });
+    faults_.clear();
+    requests_.clear();
+}
+
 std::string Server::root() const
 {
     std::string host = config_.bind;
@@ -383,6 +401,11 @@ void Server::onRequest(const httplib::Request& request, httplib::Response& respo
                        const httplib::ContentReader* reader)
 {
     answeredWithFault = false;
+    ++requestsUnderWay_;
+    struct UnderWay {
+        std::atomic<int>& count;
+        ~UnderWay() { --count; }
+    } underWay{requestsUnderWay_};
     std::string body;
     bool tooLarge = false;
     bool complete = true;
@@ -462,10 +485,11 @@ bool Server::applyFault(const std::string& path, httplib::Response& response)
         return false;
     if (fault->delayMs > 0) {
         std::unique_lock<std::mutex> lock(stopMutex_);
+        const unsigned resets = resets_;
         stopSignal_.wait_for(lock, std::chrono::milliseconds(fault->delayMs),
-                             [this] { return stopping_; });
-        if (stopping_) {
-            reply(response, 503, envelope("ERROR_SERVER", "服务器正在停止"));
+                             [this, resets] { return stopping_ || resets_ != resets; });
+        if (stopping_ || resets_ != resets) {
+            reply(response, 503, envelope("ERROR_SERVER", stopping_ ? "服务器正在停止" : "服务器已重置"));
             return true;
         }
     }
@@ -629,6 +653,9 @@ void Server::answerControl(const httplib::Request& request, const std::string& b
         response.set_content(requests_.toJsonText(), type);
     } else if (request.path == "/__sim/requests" && request.method == "DELETE") {
         requests_.clear();
+        reply(response, 200, envelope("SUCCESS", "操作成功"), type);
+    } else if (request.path == "/__sim/reset" && request.method == "POST") {
+        reset(1);
         reply(response, 200, envelope("SUCCESS", "操作成功"), type);
     } else {
         reply(response, 404, envelope("ERROR_NOT_FOUND", "接口不存在"), type);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -70,6 +71,13 @@ public:
     // Connections accepted since start().
     size_t connectionsAccepted() const;
 
+    // Back to the state of a fresh start, without a new port: the demo data seeded anew (its
+    // times relative to now), no faults, an empty request log. Answers a fault holds end at
+    // once (503) without being carried out, and requests under way finish first, so nothing
+    // sent before lands in the new state. `callerRequests` is how many of the requests under
+    // way wait for this one to return (1 when a request asked for it).
+    void reset(int callerRequests = 0);
+
     FaultTable& faults() { return faults_; }
     RequestLog& requests() { return requests_; }
     Store& store() { return *store_; }
@@ -99,6 +107,8 @@ private:
     std::mutex stopMutex_;
     std::condition_variable stopSignal_;
     bool stopping_ = false;
+    unsigned resets_ = 0;               // held answers started before a reset end with it
+    std::atomic<int> requestsUnderWay_{0};
 
     std::mutex picturesMutex_;
     std::map<std::string, std::string> pictures_;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace sim {
 
@@ -120,6 +121,21 @@ bool Store::ensureSchema(const std::function<void()>& fill)
             fill();
         exec(("PRAGMA user_version = " + std::to_string(schemaVersion)).c_str());
         return true;
+    });
+}
+
+void Store::reset(const std::function<void()>& fill)
+{
+    transaction([this, &fill] {
+        std::vector<std::string> tables;
+        Statement list = prepare("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY rowid");
+        while (list.step())
+            tables.push_back(list.text(0));
+        // Tables that refer to others were made after them: emptied first.
+        for (auto table = tables.rbegin(); table != tables.rend(); ++table)
+            exec(("DELETE FROM \"" + *table + "\"").c_str());
+        if (fill)
+            fill();
     });
 }
 

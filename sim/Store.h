@@ -28,6 +28,10 @@ public:
     // database file is either complete or untouched. True when the database was new.
     bool ensureSchema(const std::function<void()>& fill = {});
 
+    // Empties every table and fills them again with `fill`, in one transaction: the state of a
+    // database just created, without a new connection.
+    void reset(const std::function<void()>& fill);
+
     template <typename F>
     auto transaction(F&& work) -> decltype(work())
     {

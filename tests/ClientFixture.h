@@ -1,6 +1,7 @@
 #pragma once
-// What the screen tests share: the simulator with its demo data, one window, and the demo shop
-// signed in with a fresh root of tabs for every case; plus small readings of what is on screen.
+// What the screen tests share: one simulator per program, set back to its demo data for every
+// case, one window, and the demo shop signed in with a fresh root of tabs for every case; plus
+// small readings of what is on screen.
 
 #include "ActionSheet.h"
 #include "AlertView.h"
@@ -49,11 +50,6 @@ inline bool waitAlert(int tag)
     return harness::waitFor([tag] { return harness::topAlert() && harness::topAlert()->tag() == tag; });
 }
 
-// The test-only speed factor of the screen tests' slides and fades (uikit::setAnimationTimeScale).
-// Delays the screens wait on purpose, such as 0.5 s before going back, and the confirmation box's
-// 0.35 s keep their real length.
-constexpr double kAnimationTimeScale = 0.2;
-
 class ClientFixture {
 protected:
     std::unique_ptr<SimFixture> sim;
@@ -62,8 +58,8 @@ protected:
     uikit::Window* window = nullptr;
     QPointer<RootViewController> root;
 
-    // initTestCase(): resources, throw-away preferences, a short time-out, the window, and slides
-    // and fades five times faster than real (kAnimationTimeScale).
+    // initTestCase(): resources, throw-away preferences, a short time-out, the window, and slides,
+    // fades and the screens' own delays five times faster than real (kAnimationTimeScale).
     void setUpWindow()
     {
         initKorvaneResources();
@@ -73,10 +69,10 @@ protected:
         window = harness::makeWindow();
     }
 
-    // init(): a fresh simulator, the demo shop signed in, a new root on tab `tab`.
+    // init(): the simulator at its demo data, the demo shop signed in, a new root on tab `tab`.
     void startClient(int tab = 0)
     {
-        sim = startSimulator(&demoShop);
+        startOrResetSimulator(sim, &demoShop);
         codes = sim->demo()[QStringLiteral("codes")].toObject();
         ServerConfig::setServerRoot(sim->root());
         signIn(demoShop);
@@ -90,7 +86,8 @@ protected:
         settle();
     }
 
-    // cleanup(): every alert, sheet and box answered, the root and the simulator gone.
+    // cleanup(): every alert, sheet and box answered, the root gone, the simulator's held answers
+    // ended and its data back to the demo's.
     void stopClient()
     {
         harness::dismissAllAlerts();
@@ -104,7 +101,8 @@ protected:
         KVWAReminderClass::removeHUD(0);
         // A text notice drops the next one while it is up: let it go before the next case.
         harness::waitFor([] { return !KVWAReminderClass::isTextNoticeShown(); });
-        sim.reset();
+        if (sim)
+            sim->reset();
         // A redemption still under way would refuse the next case's inputs: let it end.
         harness::waitFor(
             [] {
@@ -119,6 +117,7 @@ protected:
     {
         delete window;
         window = nullptr;
+        sim.reset();
     }
 
     int requestsTo(const QString& path) const { return int(formsSentTo(*sim, path).size()); }

@@ -22,6 +22,11 @@
 
 namespace shelltest {
 
+// The test-only speed factor of the screen tests' slides, fades and the delays the screens time
+// themselves (uikit::setAnimationTimeScale): five times faster than real. The few cases that
+// check such a time at its real length set the factor back to 1 around that check.
+constexpr double kAnimationTimeScale = 0.2;
+
 // What a shell test program needs first: our images, throw-away preferences and a simulator
 // with its demo data; `demoShop` receives the first demo shop.
 inline std::unique_ptr<SimFixture> startSimulator(QJsonObject* demoShop)
@@ -31,6 +36,19 @@ inline std::unique_ptr<SimFixture> startSimulator(QJsonObject* demoShop)
     auto sim = std::make_unique<SimFixture>();
     *demoShop = sim->demo().value(QStringLiteral("shops")).toArray().first().toObject();
     return sim;
+}
+
+// The simulator of a program that shares one between its cases: started on the first call, set
+// back to its demo data (no faults, an empty request log) on every later one; throw-away
+// preferences for every case either way.
+inline void startOrResetSimulator(std::unique_ptr<SimFixture>& sim, QJsonObject* demoShop)
+{
+    if (!sim) {
+        sim = startSimulator(demoShop);
+        return;
+    }
+    harness::useTemporaryPreferences();
+    sim->reset();
 }
 
 // Nobody signed in, as at the start of the process.

@@ -117,7 +117,7 @@ private slots:
     void init()
     {
         PendingAppointmentWatcher::setMemoryFile(m_dir.filePath(QStringLiteral("told-%1.ini").arg(++m_files)));
-        sim = startSimulator(&demoShop);
+        startOrResetSimulator(sim, &demoShop);
         ServerConfig::setServerRoot(sim->root());
         signIn(demoShop);
     }

@@ -538,7 +538,7 @@ private slots:
 
     void init()
     {
-        sim = startSimulator(&demoShop);   // fresh preferences file too
+        startOrResetSimulator(sim, &demoShop);   // fresh preferences file too
         codes = sim->demo()[QStringLiteral("codes")].toObject();
         ServerConfig::setServerRoot(sim->root());
         ServerConfig::setRequestTimeoutMs(kNormalTimeoutMs);

@@ -1,6 +1,7 @@
 // The two-button confirmation box: where it shows, how it moves, the order its blocks run in, and
 // its keys at a desktop counter.
 
+#include "Animation.h"
 #include "Application.h"
 #include "KVWAAlertView.h"
 #include "ModalOverlay.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -109,6 +111,8 @@ void TestKVWAAlertView::press(int key, Qt::KeyboardModifiers modifiers)
 
 void TestKVWAAlertView::dropsInOverBackdrop()
 {
+    QElapsedTimer moving;
+    moving.start();
     QPointer<KVWAAlertView> box = showBox();
     QWidget* view = m_root->view();
     QCOMPARE(box->parentWidget(), view);
@@ -135,6 +139,9 @@ void TestKVWAAlertView::dropsInOverBackdrop()
         tops << box->geometry().top();
         QTest::qWait(5);
     }
+    // The movement takes its 0.35 seconds, at real time here.
+    QCOMPARE(uikit::animationTimeScale(), 1.0);
+    QVERIFY2(moving.elapsed() >= 330, qPrintable(QString::number(moving.elapsed())));
     QVERIFY(std::is_sorted(tilts.begin(), tilts.end()));
     QVERIFY(std::is_sorted(tops.begin(), tops.end()));
     QCOMPARE(box->rotation(), 0.0);

@@ -26,6 +26,7 @@
 #include "sim/Store.h"
 #include "tooles.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QProcess>
@@ -283,6 +284,8 @@ private slots:
         QFETCH(QString, account);
         QFETCH(int, alertTag);
         QFETCH(int, button);
+        // The half second before going back at its real length.
+        const harness::RealTime realTime;
         QPointer<SelectServiceViewController> screen = openAccount(codes[account].toString());
         tap(buttonWithTag(screen->view(), 101));
         confirmBox(QStringLiteral("洗车(小车)"));
@@ -292,9 +295,12 @@ private slots:
             QCOMPARE(harness::alertButtons(), QStringList({"确认"}));
         }
         QVERIFY(harness::pressAlertButton(button));
+        QElapsedTimer pressed;
+        pressed.start();
         harness::spin(200);
         QCOMPARE(stack()->topViewController(), screen.data());   // not before half a second
         QVERIFY(harness::waitFor([&] { return stack()->topViewController() != screen.data(); }));
+        QVERIFY2(pressed.elapsed() >= 490, qPrintable(QString::number(pressed.elapsed())));
         settle();
         QCOMPARE(stack()->viewControllers().size(), 1);
     }

@@ -22,6 +22,7 @@
 #include "TwoDimensionalViewController.h"
 #include "ZBarReaderView.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLabel>
@@ -377,6 +378,8 @@ private slots:
 
     void foreignCodeSoundsAndSaysSo()
     {
+        // The reader's half second at its real length.
+        const harness::RealTime realTime;
         QSignalSpy sound(scan(), &TwoDimensionalViewController::foundSoundPlayed);
         show(qrImage("https://example.invalid/not-ours", 6));
         QCOMPARE(sound.size(), 1);
@@ -386,10 +389,13 @@ private slots:
         // Answering resumes: the line at once, the reader half a second later.
         QVERIFY(!scan()->zBarReaderView->isRunning());
         QVERIFY(harness::pressAlertButton(0));
+        QElapsedTimer pressed;
+        pressed.start();
         QVERIFY(scan()->isScanLineRunning());
         harness::spin(250);
         QVERIFY(!scan()->zBarReaderView->isRunning());
         QVERIFY(harness::waitFor([&] { return scan()->zBarReaderView->isRunning(); }, 2000));
+        QVERIFY2(pressed.elapsed() >= 490, qPrintable(QString::number(pressed.elapsed())));
     }
 
     void directOrderConsumedThenTheOrder()

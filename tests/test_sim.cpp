@@ -4,6 +4,7 @@
 #include <QtTest>
 
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -291,6 +292,7 @@ private slots:
     void demoDataCoversTheCodeKinds();
     void servesItsOwnPictures();
     void controlEndpoints();
+    void controlResetRestoresTheDemoData();
     void controlEndpointsNeedControl();
     void addingAnOrder_data();
     void addingAnOrder();
@@ -1405,6 +1407,50 @@ void TestSim::controlEndpoints()
     QCOMPARE(QJsonValue(requests), QJsonValue(sim.requests()));
     QCOMPARE(raw(sim.port(), QStringLiteral("DELETE"), QStringLiteral("/__sim/requests"), {}).status, 200);
     QVERIFY(sim.requests().isEmpty());
+}
+
+// POST /__sim/reset: the demo data as seeded (a consume undone, an added order gone), no faults,
+// an empty log, on the same port; an answer held by a fault ends at once and is not carried out.
+void TestSim::controlResetRestoresTheDemoData()
+{
+    SimFixture sim;
+    const QString consume = QStringLiteral("client!useOrder");
+    const Fields direct = resolve(sim, {"orderId", "@directOrder", "shopId", "@shop"});
+    const Fields partnerOrder = resolve(sim, {"orderId", "@partner:TNHG", "shopId", "@shop", "activityId", "81"});
+    QCOMPARE(call(sim.port(), consume, direct).code(), QStringLiteral("SUCCESS"));
+    const Reply added = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/orders"),
+                            QJsonDocument(QJsonObject{{"shopId", shopId(sim, 0).toLongLong()}}).toJson(),
+                            QStringLiteral("application/json"));
+    QCOMPARE(added.status, 200);
+    const QString addedOrder = added.json.value(QStringLiteral("orderId")).toString();
+    QCOMPARE(lookup(sim, addedOrder).code(), QStringLiteral("SUCCESS"));
+    sim.injectFault(base + QStringLiteral("client!businessUserLogin"), 503, QStringLiteral("text/plain"), "{}", 0, -1);
+
+    // A consume the platform holds for ten seconds when the reset comes.
+    sim.injectFault(base + consume, 0, QString(), {}, 10000);
+    Reply held;
+    std::thread holder([&] { held = call(sim.port(), consume, partnerOrder); });
+    QVERIFY(QTest::qWaitFor([&] { return !sim.lastRequestTo(consume).isEmpty() && sim.requests().size() == 3; }));
+    QElapsedTimer clock;
+    clock.start();
+    const Reply reset = raw(sim.port(), QStringLiteral("POST"), QStringLiteral("/__sim/reset"), {},
+                            QStringLiteral("application/json"));
+    holder.join();
+    QCOMPARE(reset.status, 200);
+    QCOMPARE(reset.json.value(QStringLiteral("resultCode")).toString(), QStringLiteral("SUCCESS"));
+    QCOMPARE(held.status, 503);
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(sim.requests().isEmpty());
+
+    QVERIFY(lookup(sim, addedOrder).code() != QLatin1String("SUCCESS"));
+    QCOMPARE(call(sim.port(), QStringLiteral("client!businessUserLogin"), {}).status, 200);
+    QCOMPARE(call(sim.port(), consume, direct).code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(call(sim.port(), consume, partnerOrder).code(), QStringLiteral("SUCCESS"));
+
+    // The fixture's own reset does the same, in-process.
+    sim.reset();
+    QCOMPARE(call(sim.port(), consume, direct).code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(sim.requests().size(), 1);
 }
 
 void TestSim::controlEndpointsNeedControl()

@@ -2,6 +2,7 @@
 // the query sends for each condition, what the pickers and the date chooser choose by keys, the
 // mouse wheel and a finger, and what the details list shows. Keys and wheel turns go in through
 // the window, as the window system hands them over, so the focus decides who gets them.
+#include "Animation.h"
 #include "BaseNavViewController.h"
 #include "DatePicker.h"
 #include "KVWAReminderClass.h"
@@ -200,6 +201,7 @@ private slots:
     void initTestCase()
     {
         initKorvaneResources();
+        uikit::setAnimationTimeScale(kAnimationTimeScale);
         harness::useTemporaryPreferences();
         ServerConfig::setRequestTimeoutMs(5000);
         window = harness::makeWindow();
@@ -208,7 +210,7 @@ private slots:
 
     void init()
     {
-        sim = startSimulator(&demoShop);
+        startOrResetSimulator(sim, &demoShop);
         ServerConfig::setServerRoot(sim->root());
         signIn(demoShop);
     }
@@ -220,13 +222,16 @@ private slots:
             picker->dismiss();
         harness::waitFor(
             [] { return uikit::PickerOverlay::visibleOverlays().isEmpty() && !KVWAReminderClass::currentHUD(); });
-        harness::spin(uikit::PickerOverlay::kSlideMs + 100);
+        harness::waitForAnimations();
         window->setRootViewController(nullptr);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        sim.reset();
     }
 
-    void cleanupTestCase() { delete window; }
+    void cleanupTestCase()
+    {
+        delete window;
+        sim.reset();
+    }
 
     // The second tab of the real root, after a login: the conditions start at today and "全部",
     // the first query sends them, and the activities are asked for once whatever happens after.

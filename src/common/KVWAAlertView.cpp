@@ -1,5 +1,6 @@
 #include "KVWAAlertView.h"
 
+#include "Animation.h"
 #include "Application.h"
 #include "ModalOverlay.h"
 #include "ViewController.h"
@@ -295,7 +296,7 @@ void KVWAAlertView::moveBox(QPointF fromCentre, QPointF toCentre, double fromAng
     placeAt(fromCentre, fromAngle);
 
     auto* animation = new QVariantAnimation(this);
-    animation->setDuration(kMovementMs);
+    animation->setDuration(uikit::scaledMs(kMovementMs));
     animation->setEasingCurve(QEasingCurve::Type(curve));
     animation->setStartValue(0.0);
     animation->setEndValue(1.0);

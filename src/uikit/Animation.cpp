@@ -26,11 +26,18 @@ double animationTimeScale()
     return g_timeScale;
 }
 
+int scaledMs(int ms)
+{
+    if (g_timeScale == 1.0 || ms <= 0)
+        return ms;
+    return qMax(1, int(std::lround(ms * g_timeScale)));
+}
+
 QPropertyAnimation* animate(QObject* target, const QByteArray& property, const QVariant& from, const QVariant& to,
                             int ms, QEasingCurve::Type easing, QObject* context, std::function<void()> finished)
 {
     auto* animation = new QPropertyAnimation(target, property, target);
-    animation->setDuration(g_timeScale == 1.0 ? ms : int(std::lround(ms * g_timeScale)));
+    animation->setDuration(scaledMs(ms));
     ++g_running;
     QObject::connect(animation, &QObject::destroyed, [] { --g_running; });
     animation->setStartValue(from);

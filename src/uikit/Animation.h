@@ -20,11 +20,15 @@ QPropertyAnimation* animate(QObject* target, const QByteArray& property, const Q
 // rather than for a fixed time.
 int runningAnimations();
 
-// Test-only speed factor for the slides and fades of animate(): their durations are multiplied by
-// `scale` (1, the default, is real time; 0.2 runs them five times faster). Delays the screens
-// wait on purpose (afterDelay) and the confirmation box's own movement keep their real times.
+// Test-only speed factor for the slides, fades and waits the screens time themselves: the
+// durations of animate(), of the scroll views' own movements, of the notices' fades and of the
+// confirmation box's movement, and the delays of afterDelay() and of a notice's hiding, are
+// multiplied by `scale` (1, the default, is real time; 0.2 runs them five times faster). Tests
+// that check such a time at its real length set it back to 1 around that check.
 // The program never sets it.
 void setAnimationTimeScale(double scale);
 double animationTimeScale();
+// `ms` under the speed factor (unchanged at 1; a positive time stays positive).
+int scaledMs(int ms);
 
 }   // namespace uikit

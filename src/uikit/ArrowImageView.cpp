@@ -1,5 +1,7 @@
 #include "ArrowImageView.h"
 
+#include "Animation.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QVariantAnimation>
@@ -42,7 +44,7 @@ void ArrowImageView::animateAngle(qreal radians, int ms)
     }
     setAngle(m_angle);   // stops a running turn where it is
     auto* animation = new QVariantAnimation(this);
-    animation->setDuration(ms);
+    animation->setDuration(scaledMs(ms));
     animation->setStartValue(m_angle);
     animation->setEndValue(radians);
     animation->setEasingCurve(QEasingCurve::InOutQuad);

@@ -1,5 +1,7 @@
 #include "Dispatch.h"
 
+#include "Animation.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QTimer>
@@ -10,7 +12,7 @@ namespace uikit {
 
 void afterDelay(QObject* context, double seconds, std::function<void()> block)
 {
-    const int ms = seconds <= 0 ? 0 : static_cast<int>(std::lround(seconds * 1000.0));
+    const int ms = seconds <= 0 ? 0 : scaledMs(static_cast<int>(std::lround(seconds * 1000.0)));
     QTimer::singleShot(ms, context ? context : qApp, std::move(block));
 }
 

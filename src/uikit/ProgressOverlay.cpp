@@ -124,7 +124,7 @@ void ProgressOverlay::hide(bool animated, double delaySeconds)
         return;
     m_hiding = true;
     m_animatedHide = animated;
-    m_hideTimer->start(delaySeconds > 0 ? int(std::lround(delaySeconds * 1000)) : 0);
+    m_hideTimer->start(delaySeconds > 0 ? scaledMs(int(std::lround(delaySeconds * 1000))) : 0);
 }
 
 void ProgressOverlay::finishHiding()

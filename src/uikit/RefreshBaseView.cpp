@@ -1,5 +1,6 @@
 #include "RefreshBaseView.h"
 
+#include "Animation.h"
 #include "ArrowImageView.h"
 #include "Dispatch.h"
 #include "ProgressOverlay.h"
@@ -195,7 +196,7 @@ void RefreshBaseView::stopSpinner(bool fade)
     effect->setOpacity(1.0);
     m_activityView->setGraphicsEffect(effect);
     auto* animation = new QPropertyAnimation(effect, "opacity", this);
-    animation->setDuration(kSpinnerFadeMs);
+    animation->setDuration(uikit::scaledMs(kSpinnerFadeMs));
     animation->setStartValue(1.0);
     animation->setEndValue(0.0);
     connect(animation, &QPropertyAnimation::finished, this, [this, animation, finish] {

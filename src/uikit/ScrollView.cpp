@@ -1,5 +1,6 @@
 #include "ScrollView.h"
 
+#include "Animation.h"
 #include "RefreshFooterView.h"
 #include "RefreshHeaderView.h"
 
@@ -127,7 +128,7 @@ void ScrollView::stopOffsetAnimation()
 void ScrollView::animateContentOffset(const QPointF& offset, double seconds, QEasingCurve::Type curve)
 {
     stopOffsetAnimation();
-    const int ms = int(std::lround(seconds * 1000.0));
+    const int ms = scaledMs(int(std::lround(seconds * 1000.0)));
     if (ms <= 0 || offset == m_offset) {
         applyContentOffset(offset);
         return;
@@ -199,7 +200,7 @@ void ScrollView::setContentInset(const EdgeInsets& inset)
 
 void ScrollView::animateContentInset(const EdgeInsets& inset, double seconds, QEasingCurve::Type curve)
 {
-    const int ms = int(std::lround(seconds * 1000.0));
+    const int ms = scaledMs(int(std::lround(seconds * 1000.0)));
     if (ms <= 0) {
         setContentInset(inset);
         return;

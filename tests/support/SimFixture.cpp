@@ -54,6 +54,11 @@ SimFixture::~SimFixture()
     server_->stop();
 }
 
+void SimFixture::reset()
+{
+    server_->reset();
+}
+
 int SimFixture::port() const
 {
     return server_->port();

@@ -23,6 +23,11 @@ public:
     SimFixture(const SimFixture&) = delete;
     SimFixture& operator=(const SimFixture&) = delete;
 
+    // Back to the state the constructor left, on the same port: the demo data seeded anew, no
+    // faults, an empty request log; answers still held by a fault end without being carried out.
+    // For programs that share one simulator between cases.
+    void reset();
+
     int port() const;
     QString root() const;       // "http://127.0.0.1:<port>"
     QJsonObject demo() const;   // what --print-demo prints

@@ -198,6 +198,17 @@ void spin(int ms)
     QTest::qWait(ms);
 }
 
+RealTime::RealTime()
+    : m_scale(uikit::animationTimeScale())
+{
+    uikit::setAnimationTimeScale(1.0);
+}
+
+RealTime::~RealTime()
+{
+    uikit::setAnimationTimeScale(m_scale);
+}
+
 QString useTemporaryPreferences()
 {
     static QTemporaryDir dir;

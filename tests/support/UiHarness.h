@@ -63,6 +63,20 @@ bool waitForReplies(int timeoutMs = 10000);
 // Runs the event loop for `ms` (QTest::qWait): for a behaviour that must not happen within a time.
 void spin(int ms);
 
+// Real time for slides, fades and the screens' own delays while it lives (the test-only speed
+// factor at 1, as the program runs): for the one check of such a time at its real length in a
+// program that runs faster otherwise.
+class RealTime {
+public:
+    RealTime();
+    ~RealTime();
+    RealTime(const RealTime&) = delete;
+    RealTime& operator=(const RealTime&) = delete;
+
+private:
+    double m_scale;
+};
+
 // Answers the next file dialog once it is on screen (a modal dialog runs its own event loop, so
 // the answer has to be armed before whatever opens it); gives up after `timeoutMs`.
 void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs = 10000);
