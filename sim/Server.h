@@ -77,6 +77,8 @@ public:
     // sent before lands in the new state. `callerRequests` is how many of the requests under
     // way wait for this one to return (1 when a request asked for it).
     void reset(int callerRequests = 0);
+    // Requests being answered now, held ones among them.
+    int requestsUnderWay() const { return requestsUnderWay_.load(); }
 
     FaultTable& faults() { return faults_; }
     RequestLog& requests() { return requests_; }

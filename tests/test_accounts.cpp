@@ -2,6 +2,7 @@
 // with the real root of tabs: password change, sign-out, feedback, the about page and the shop's
 // QR code. What is sent, what is stored, what the merchant sees, and what the next start does.
 #include "AboutViewController.h"
+#include "Animation.h"
 #include "AppDelegate.h"
 #include "Application.h"
 #include "ChangePasswordViewController.h"
@@ -224,11 +225,12 @@ private slots:
         QStandardPaths::setTestModeEnabled(true);
         ServerConfig::setRequestTimeoutMs(5000);
         uikit::Application::setScreenSize(QSize(320, 568));
+        uikit::setAnimationTimeScale(kAnimationTimeScale);
     }
 
     void init()
     {
-        sim = startSimulator(&demoShop);
+        startOrResetSimulator(sim, &demoShop);
         ServerConfig::setServerRoot(sim->root());
         clearSession();
     }
@@ -240,8 +242,9 @@ private slots:
         harness::spin(20);   // lets the replaced screens go
         KVWAReminderClass::removeHUD(0);
         tooles::removeHUD(0);
-        sim.reset();
     }
+
+    void cleanupTestCase() { sim.reset(); }
 
     // --- the settings list -----------------------------------------------------------------------
 

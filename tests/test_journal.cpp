@@ -43,8 +43,8 @@ using Outcome = JournalEntry::Outcome;
 namespace {
 
 const QString kPrefix = QStringLiteral("/KorvaneAutoPlatform/");
-constexpr int kShortTimeoutMs = 1500;
-constexpr int kPastTimeoutMs = 2500;
+constexpr int kShortTimeoutMs = 1000;
+constexpr int kPastTimeoutMs = 1800;
 
 // Where each consume path posts.
 QString consumePath(const QString& path)
@@ -327,7 +327,7 @@ private slots:
             QCOMPARE(e.detail, QStringLiteral("请求超时"));
             harness::dismissAllAlerts();
             // The platform finishes (or refuses) the consume after the client gave up on it.
-            harness::spin(kPastTimeoutMs - kShortTimeoutMs + 1500);
+            QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 0; }, kPastTimeoutMs + 3000));
             if (e.canCheckOrder()) {
                 QVERIFY(checkThroughScreen(e.id));
                 QCOMPARE(journal().entry(e.id).checkedConsumed, answer == QLatin1String("late"));
@@ -374,7 +374,8 @@ private slots:
         QVERIFY(child.waitForStarted());
         QVERIFY(harness::waitFor([&] { return child.canReadLine() || child.state() != QProcess::Running; }, 20000));
         QCOMPARE(child.readLine().trimmed(), QByteArray("sent"));
-        harness::spin(300);   // the post is on the wire, held by the platform
+        // The post is on the wire, held by the platform.
+        QVERIFY(harness::waitFor([&] { return requestsTo(endpoint) == 1; }));
         ::kill(pid_t(child.processId()), SIGKILL);
         QVERIFY(child.waitForFinished(5000));
 
@@ -395,7 +396,8 @@ private slots:
         QCOMPARE(entries.first().outcome, Outcome::Unknown);
         QCOMPARE(entries.first().number, codes[QStringLiteral("directOrder")].toString());
         QCOMPARE(requestsTo(endpoint), 1);
-        harness::spin(kHoldMs);   // the platform ends the consume it was holding
+        // The platform ends the consume it was holding.
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 0; }, kHoldMs + 3000));
         QVERIFY(checkThroughScreen(entries.first().id));
         QCOMPARE(journal().entry(entries.first().id).checkedConsumed, carriedOut);
         QVERIFY(harness::alertMessage().endsWith(JournalEntry::checkText(carriedOut)));

@@ -1,5 +1,6 @@
 // The login screen and password recovery, driven through their controls against the simulator:
 // what is sent, what is stored, what the employee sees.
+#include "Animation.h"
 #include "AppDelegate.h"
 #include "DataModel.h"
 #include "FindPasswordViewController.h"
@@ -99,7 +100,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { sim = shelltest::startSimulator(&demoShop); }
+    void initTestCase()
+    {
+        uikit::setAnimationTimeScale(shelltest::kAnimationTimeScale);
+        sim = shelltest::startSimulator(&demoShop);
+    }
 
     void init()
     {

@@ -810,7 +810,9 @@ private slots:
                 secondInput(second, entry);
             }
         }
-        harness::spin(600);
+        // Long enough for a second consume, alert or chooser to show: every delay the screens
+        // time themselves runs under the speed factor here.
+        harness::spin(300);
         watch.stop();
 
         const QList<QJsonObject> consumes = formsSentTo(*sim, flow.consumePath);

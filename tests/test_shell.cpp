@@ -1,6 +1,7 @@
 // Start-up and the root of tabs: the automatic-login decision against the simulator, the camera
 // veto of the scanning tab, the tab bar under pushed screens, the screen base, the command line,
 // our images, and screenshots of the launch screen and the tabs.
+#include "Animation.h"
 #include "AppDelegate.h"
 #include "Application.h"
 #include "BaseNavViewController.h"
@@ -93,7 +94,11 @@ private:
     }
 
 private slots:
-    void initTestCase() { sim = shelltest::startSimulator(&demoShop); }
+    void initTestCase()
+    {
+        uikit::setAnimationTimeScale(shelltest::kAnimationTimeScale);
+        sim = shelltest::startSimulator(&demoShop);
+    }
 
     void init()
     {

@@ -59,6 +59,11 @@ void SimFixture::reset()
     server_->reset();
 }
 
+int SimFixture::requestsUnderWay() const
+{
+    return server_->requestsUnderWay();
+}
+
 int SimFixture::port() const
 {
     return server_->port();

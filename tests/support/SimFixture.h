@@ -27,6 +27,9 @@ public:
     // faults, an empty request log; answers still held by a fault end without being carried out.
     // For programs that share one simulator between cases.
     void reset();
+    // Requests the simulator is answering now, those a fault holds among them: none once every
+    // request sent has been carried out (or refused) and answered.
+    int requestsUnderWay() const;
 
     int port() const;
     QString root() const;       // "http://127.0.0.1:<port>"
