@@ -351,6 +351,15 @@ void Server::stop()
     }
 }
 
+void Server::releaseHeldAnswers()
+{
+    {
+        std::lock_guard<std::mutex> lock(stopMutex_);
+        ++releases_;
+    }
+    stopSignal_.notify_all();
+}
+
 void Server::reset(int callerRequests)
 {
     {
@@ -486,8 +495,10 @@ bool Server::applyFault(const std::string& path, httplib::Response& response)
     if (fault->delayMs > 0) {
         std::unique_lock<std::mutex> lock(stopMutex_);
         const unsigned resets = resets_;
-        stopSignal_.wait_for(lock, std::chrono::milliseconds(fault->delayMs),
-                             [this, resets] { return stopping_ || resets_ != resets; });
+        const unsigned releases = releases_;
+        stopSignal_.wait_for(lock, std::chrono::milliseconds(fault->delayMs), [this, resets, releases] {
+            return stopping_ || resets_ != resets || releases_ != releases;
+        });
         if (stopping_ || resets_ != resets) {
             reply(response, 503, envelope("ERROR_SERVER", stopping_ ? "服务器正在停止" : "服务器已重置"));
             return true;

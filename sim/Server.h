@@ -77,6 +77,9 @@ public:
     // sent before lands in the new state. `callerRequests` is how many of the requests under
     // way wait for this one to return (1 when a request asked for it).
     void reset(int callerRequests = 0);
+    // Ends the waits of the answers faults hold now: they go on at once as if their delay had
+    // passed (carried out, or answered with the fault's status).
+    void releaseHeldAnswers();
     // Requests being answered now, held ones among them.
     int requestsUnderWay() const { return requestsUnderWay_.load(); }
 
@@ -110,6 +113,7 @@ private:
     std::condition_variable stopSignal_;
     bool stopping_ = false;
     unsigned resets_ = 0;               // held answers started before a reset end with it
+    unsigned releases_ = 0;             // and go on at once when released
     std::atomic<int> requestsUnderWay_{0};
 
     std::mutex picturesMutex_;

@@ -22,10 +22,7 @@
 
 namespace shelltest {
 
-// The test-only speed factor of the screen tests' slides, fades and the delays the screens time
-// themselves (uikit::setAnimationTimeScale): five times faster than real. The few cases that
-// check such a time at its real length set the factor back to 1 around that check.
-constexpr double kAnimationTimeScale = 0.2;
+using harness::kAnimationTimeScale;
 
 // What a shell test program needs first: our images, throw-away preferences and a simulator
 // with its demo data; `demoShop` receives the first demo shop.

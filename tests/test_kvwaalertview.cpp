@@ -6,6 +6,7 @@
 #include "KVWAAlertView.h"
 #include "ModalOverlay.h"
 #include "NavigationController.h"
+#include "UiHarness.h"
 #include "ViewController.h"
 #include "Window.h"
 
@@ -66,6 +67,7 @@ private:
 
 void TestKVWAAlertView::init()
 {
+    uikit::setAnimationTimeScale(harness::kAnimationTimeScale);
     m_window = std::make_unique<uikit::Window>();
     m_root = new uikit::ViewController;
     m_window->setRootViewController(m_root);
@@ -111,6 +113,7 @@ void TestKVWAAlertView::press(int key, Qt::KeyboardModifiers modifiers)
 
 void TestKVWAAlertView::dropsInOverBackdrop()
 {
+    const harness::RealTime realTime;
     QElapsedTimer moving;
     moving.start();
     QPointer<KVWAAlertView> box = showBox();

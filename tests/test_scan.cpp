@@ -739,10 +739,13 @@ private slots:
         auto closeJournal = qScopeGuard([] { RedemptionJournal::shared().close(); });
         m_chooserOpened = false;
 
-        // The consume's reply is held back; so is the check's when the row acts during it.
-        sim->injectFault(flow.consumePath, 0, QString(), {}, 900, -1);
+        // The consume's reply is held back; so is the check's when the row acts during it, until
+        // the row's second input is in.
+        constexpr int kUntilReleasedMs = 20000;
+        sim->injectFault(flow.consumePath, 0, QString(), {}, moment == QLatin1String("flight") ? kUntilReleasedMs : 600,
+                         -1);
         if (moment == QLatin1String("check") && !flow.checkPath.isEmpty())
-            sim->injectFault(flow.checkPath, 0, QString(), {}, 900, 1);
+            sim->injectFault(flow.checkPath, 0, QString(), {}, kUntilReleasedMs, 1);
 
         // Watches the screen all along: the most alerts of the flow at once.
         int mostAlerts = 0;
@@ -755,6 +758,8 @@ private slots:
         if (moment == QLatin1String("check")) {
             QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.checkPath).isEmpty(); }, 20000));
             secondInput(second, entry);
+            QVERIFY2(sim->requestsUnderWay() > 0, "the check was answered before the second input");
+            sim->releaseHeldAnswers();
             camera->setImages({blank()});
         } else {
             harness::spin(100);
@@ -790,6 +795,8 @@ private slots:
         if (moment == QLatin1String("flight")) {
             QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.consumePath).isEmpty(); }));
             secondInput(second, entry);
+            QVERIFY2(sim->requestsUnderWay() > 0, "the consume was answered before the second input");
+            sim->releaseHeldAnswers();
             // Refused: nothing new on screen but the busy notice.
             harness::screenshot(
                 window,

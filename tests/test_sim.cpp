@@ -1411,6 +1411,7 @@ void TestSim::controlEndpoints()
 
 // POST /__sim/reset: the demo data as seeded (a consume undone, an added order gone), no faults,
 // an empty log, on the same port; an answer held by a fault ends at once and is not carried out.
+// A held answer released instead goes on as if its delay had passed.
 void TestSim::controlResetRestoresTheDemoData()
 {
     SimFixture sim;
@@ -1451,6 +1452,19 @@ void TestSim::controlResetRestoresTheDemoData()
     sim.reset();
     QCOMPARE(call(sim.port(), consume, direct).code(), QStringLiteral("SUCCESS"));
     QCOMPARE(sim.requests().size(), 1);
+
+    // A held answer released goes on at once, carried out.
+    sim.injectFault(base + consume, 0, QString(), {}, 10000);
+    Reply released;
+    std::thread releasedHolder([&] { released = call(sim.port(), consume, partnerOrder); });
+    QVERIFY(QTest::qWaitFor([&] { return sim.requestsUnderWay() == 1; }));
+    clock.restart();
+    sim.releaseHeldAnswers();
+    releasedHolder.join();
+    QVERIFY2(clock.elapsed() < 5000, qPrintable(QString::number(clock.elapsed())));
+    QCOMPARE(released.code(), QStringLiteral("SUCCESS"));
+    QCOMPARE(sim.requestsUnderWay(), 0);
+    QCOMPARE(call(sim.port(), consume, partnerOrder).code(), QStringLiteral("ERROR_ORDER_USED"));
 }
 
 void TestSim::controlEndpointsNeedControl()

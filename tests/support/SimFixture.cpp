@@ -64,6 +64,11 @@ int SimFixture::requestsUnderWay() const
     return server_->requestsUnderWay();
 }
 
+void SimFixture::releaseHeldAnswers()
+{
+    server_->releaseHeldAnswers();
+}
+
 int SimFixture::port() const
 {
     return server_->port();

@@ -30,6 +30,9 @@ public:
     // Requests the simulator is answering now, those a fault holds among them: none once every
     // request sent has been carried out (or refused) and answered.
     int requestsUnderWay() const;
+    // The answers faults hold now go on at once, as if their delay had passed: a test holds a
+    // reply for as long as its step takes rather than for a guessed time.
+    void releaseHeldAnswers();
 
     int port() const;
     QString root() const;       // "http://127.0.0.1:<port>"

@@ -20,6 +20,11 @@ class Window;
 // and lets the event loop run until something has happened.
 namespace harness {
 
+// The test-only speed factor of the screen tests' slides, fades and the delays the screens time
+// themselves (uikit::setAnimationTimeScale): five times faster than real. The few cases that
+// check such a time at its real length set the factor back to 1 around that check.
+constexpr double kAnimationTimeScale = 0.2;
+
 uikit::AlertView* topAlert();
 QString alertTitle();
 QString alertMessage();
