@@ -95,8 +95,11 @@ protected:
             sheet->clickButtonAtIndex(sheet->cancelButtonIndex() >= 0 ? sheet->cancelButtonIndex() : 0);
         while (KVWAAlertView* box = openBox())
             box->leftBtn() ? box->leftBtnClicked() : box->rightBtnClicked();
+        // The old screens go (their deletion is queued), and what they queued themselves runs.
+        QPointer<uikit::ViewController> old = window->rootViewController();
         window->setRootViewController(nullptr);
-        harness::spin(50);
+        harness::waitFor([&] { return old.isNull(); }, 1000);
+        QCoreApplication::processEvents();
         tooles::removeHUD(0);
         KVWAReminderClass::removeHUD(0);
         // A text notice drops the next one while it is up: let it go before the next case.
