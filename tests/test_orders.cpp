@@ -17,7 +17,6 @@
 #include "sim/Server.h"
 #include "sim/Store.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QSet>
@@ -35,6 +34,8 @@ const QString kDetailPath = QStringLiteral("/KorvaneAutoPlatform/client!orderDet
 const QString kDecisionPath = QStringLiteral("/KorvaneAutoPlatform/order!orderScheduleConfirmed");
 const QString kPending = QStringLiteral("880000000000106");   // the demo shop's appointment to decide
 const QString kNotPending = QStringLiteral("880000000000101");
+// A reply held by the simulator until the case releases it (SimFixture::releaseHeldAnswers).
+constexpr int kUntilReleasedMs = 20000;
 
 QByteArray json(const QJsonObject& object)
 {
@@ -465,11 +466,13 @@ private slots:
 
     void pullUpDuringARefreshIsNotSent()
     {
-        sim->injectFault(kListPath, 0, QString(), {}, 800);
+        sim->injectFault(kListPath, 0, QString(), {}, kUntilReleasedMs);
         pullDown();
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 2; }));
         // The footer is pulled while page 1 is still on its way.
         pullUp(false);
+        QCOMPARE(sim->requestsUnderWay(), 1);
+        sim->releaseHeldAnswers();
         QVERIFY(waitIdle());
         harness::spin(200);
         QCOMPARE(listRequests().size(), 2);
@@ -490,20 +493,19 @@ private slots:
     void replyToAnOldFilterIsNotShown()
     {
         QFETCH(bool, loadingMore);
-        constexpr int kLate = 1200;
-        sim->injectFault(kListPath, 0, QString(), {}, kLate);
+        sim->injectFault(kListPath, 0, QString(), {}, kUntilReleasedMs);
         if (loadingMore)
             pullUp();
         else
             pullDown();
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 2; }));
-        QElapsedTimer sentAt;
-        sentAt.start();
 
         chooseFilter(list()->OrderBtn, 1);   // 待预约确认
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 3 && !list()->DataSource.isEmpty(); }));
         // The late reply lands now, and the list stays with the new filter's rows.
-        harness::spin(int(qMax<qint64>(0, kLate + 400 - sentAt.elapsed())));
+        QCOMPARE(sim->requestsUnderWay(), 1);
+        sim->releaseHeldAnswers();
+        QVERIFY(harness::waitForReplies());
         QVERIFY(waitIdle());
         QVERIFY(!list()->DataSource.isEmpty());
         for (const QJsonObject& o : list()->DataSource)
@@ -545,12 +547,14 @@ private slots:
         QJsonObject detail{{"resultCode", "SUCCESS"}, {"activityName", "小车洗车"}};
         if (!status.isUndefined())
             detail.insert(QStringLiteral("status"), status);
-        sim->injectFault(kDetailPath, 200, QStringLiteral("text/plain"), json(detail), 1000);
+        sim->injectFault(kDetailPath, 200, QStringLiteral("text/plain"), json(detail), kUntilReleasedMs);
         OrderDetailsViewController* details = openRow(0);
         QVERIFY(details);
         QCOMPARE(details->OrderStatusStr, text);
         QCOMPARE(details->OrderStatus->text(), text);
         QCOMPARE(details->Price->text(), QString());
+        QCOMPARE(sim->requestsUnderWay(), 1);   // the reply is still held
+        sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return details->Price->text() == QStringLiteral("协议价"); }));
         QCOMPARE(details->OrderStatus->text(), text);
     }
@@ -559,12 +563,14 @@ private slots:
     {
         chooseFilter(list()->OrderBtn, 1);
         QVERIFY(harness::waitFor([&] { return listIdle() && rowOf(kPending) >= 0; }));
-        sim->injectFault(kDetailPath, 0, QString(), {}, 1000);   // slow enough to see the notice
+        sim->injectFault(kDetailPath, 0, QString(), {}, kUntilReleasedMs);   // held, to see the notice
         OrderDetailsViewController* details = openRow(rowOf(kPending));
         QVERIFY(details);
         QCOMPARE(details->Nav_title->text(), QStringLiteral("订单详情"));
         QCOMPARE(details->OrderNum->text(), kPending);
         QVERIFY(KVWAReminderClass::currentHUD());
+        QCOMPARE(sim->requestsUnderWay(), 1);
+        sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return !details->ServiceItems->text().isEmpty(); }));
         QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
         const QJsonObject form = lastForm(kDetailPath);
@@ -769,10 +775,13 @@ private slots:
 
     void detailReplyAfterTheScreenWentBack()
     {
-        sim->injectFault(kDetailPath, 0, QString(), {}, 500);
+        sim->injectFault(kDetailPath, 0, QString(), {}, kUntilReleasedMs);
         QPointer<OrderDetailsViewController> details = openDetails(kPending, QStringLiteral("待预约确认"));
         ordersStack()->popViewController(false);
         QVERIFY(harness::waitFor([&] { return details.isNull(); }));
+        QCOMPARE(sim->requestsUnderWay(), 1);
+        sim->releaseHeldAnswers();
+        QVERIFY(harness::waitForReplies());
         QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }, 3000));
         QCOMPARE(requestsTo(kDetailPath), 1);
         QCOMPARE(harness::alertCount(), 0);
@@ -780,12 +789,15 @@ private slots:
 
     void decisionAnsweredAfterTheScreenWentBackIsStillReported()
     {
-        sim->injectFault(kDecisionPath, 0, QString(), {}, 500);
+        sim->injectFault(kDecisionPath, 0, QString(), {}, kUntilReleasedMs);
         QPointer<OrderDetailsViewController> details = openDetails(kPending, QStringLiteral("待预约确认"));
         tap(details->leftBtn);
         QVERIFY(harness::pressAlertButton(1));
         ordersStack()->popViewController(false);
         QVERIFY(harness::waitFor([&] { return details.isNull(); }));
+        QVERIFY(harness::waitFor([&] { return requestsTo(kDecisionPath) == 1; }));
+        QCOMPARE(sim->requestsUnderWay(), 1);
+        sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }, 3000));
         QCOMPARE(harness::alertMessage(), QStringLiteral("预约已确认"));
         QCOMPARE(orderStatusInStore(kPending), QStringLiteral("3|希望上午到店"));
