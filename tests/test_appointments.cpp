@@ -11,7 +11,6 @@
 #include "Request.h"
 #include "SetUpViewController.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -296,15 +295,16 @@ private slots:
         // has signed out: taken in, it would ring and count 2.
         addAppointment(QStringLiteral("177****0009"));
         const int before = polls();
-        sim->injectFault(kListPath, 0, QString(), QByteArray(), 3000, 1);
+        sim->injectFault(kListPath, 0, QString(), QByteArray(), 20000, 1);
         QVERIFY(harness::waitFor([&] { return polls() == before + 1; }, 8000));
         QSignalSpy counted(watcher(), &PendingAppointmentWatcher::countChanged);
         const qsizetype sounds = m_sounds->size();
-        QElapsedTimer held;
-        held.start();
         signOut();
-        QVERIFY2(held.elapsed() < 3000, "signed out only after the reply had come");
-        harness::spin(int(3500 - held.elapsed()));
+        QVERIFY2(sim->requestsUnderWay() == 1, "signed out only after the reply had come");
+        // The reply comes back now; whatever it would lead to has had its time after 0.5 s.
+        sim->releaseHeldAnswers();
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 0; }));
+        harness::spin(500);
         QVERIFY(counted.isEmpty());
         QCOMPARE(badge(), 0);
         QCOMPARE(m_sounds->size(), sounds);

@@ -643,9 +643,11 @@ private slots:
         QFETCH(bool, buttons);
         QFETCH(QString, shown);
         sim->injectFault(kDetailPath, 200, QStringLiteral("text/plain"),
-                         json({{"resultCode", "SUCCESS"}, {"status", replyStatus}, {"remark", "x"}}), 1000);
+                         json({{"resultCode", "SUCCESS"}, {"status", replyStatus}, {"remark", "x"}}), kUntilReleasedMs);
         OrderDetailsViewController* details = openDetails(kPending, statusText);
         QCOMPARE(details->OrderStatus->text(), statusText);
+        QCOMPARE(sim->requestsUnderWay(), 1);
+        sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return details->Remarks->text() == QLatin1String("x"); }));
         QCOMPARE(details->OrderStatus->text(), shown);
         QCOMPARE(details->leftBtn != nullptr, buttons);
