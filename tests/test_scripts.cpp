@@ -87,6 +87,10 @@ public:
         else
             env.insert(QStringLiteral("KORVANE_LOG_FILE"), logFile());
         env.insert(QStringLiteral("KORVANE_SCREENSHOT_DIR"), m_dir.filePath(QStringLiteral("screenshots")));
+        // Without a display the script runs the tour; at the pace the tour's own tests use, its
+        // sign-in comes sooner.
+        if (!env.contains(QStringLiteral("KORVANE_TOUR_PACE")))
+            env.insert(QStringLiteral("KORVANE_TOUR_PACE"), QStringLiteral("0.1"));
         env.insert(QStringLiteral("TMPDIR"), scratchDir());
         const qsizetype eq = m_mark.indexOf('=');
         env.insert(QString::fromLatin1(m_mark.left(eq)), QString::fromLatin1(m_mark.mid(eq + 1)));
