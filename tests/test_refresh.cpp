@@ -1,10 +1,12 @@
 // Pull-to-refresh header and footer, driven through the list the way a finger (or the mouse) does.
 
+#include "Animation.h"
 #include "ArrowImageView.h"
 #include "ProgressOverlay.h"
 #include "RefreshFooterView.h"
 #include "RefreshHeaderView.h"
 #include "TableView.h"
+#include "UiHarness.h"
 #include "UserDefaults.h"
 
 #include <QApplication>
@@ -138,6 +140,7 @@ public slots:
 void TestRefresh::initTestCase()
 {
     QVERIFY(m_dir.isValid());
+    uikit::setAnimationTimeScale(harness::kAnimationTimeScale);
 }
 
 void TestRefresh::init()
@@ -366,6 +369,8 @@ void TestRefresh::beginRefreshingWhileRefreshingCallsAgain()
 
 void TestRefresh::endRefreshingRestoresAfterDelay()
 {
+    // The 300 ms before the end at its real length, with what follows it.
+    const harness::RealTime realTime;
     const EdgeInsets original{10, 0, 5, 0};
     List list(30, original);
     list.table.addHeaderWithCallback([] {});
