@@ -6,8 +6,8 @@
 #include "DataCrypto.h"
 #include "DecodeWorker.h"
 #include "FrameDecoder.h"
-#include "QrImage.h"
 #include "SyntheticFrames.h"
+#include "tools/QrImage.h"
 
 #include <QPainter>
 
