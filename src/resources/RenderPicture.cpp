@@ -1,5 +1,5 @@
-// Build step: renders an SVG of ours to a PNG of its own size, or of the width given (the height
-// in proportion). The launch pictures carry text, and drawing SVG text at run time loads the whole
+// Build step: renders an SVG of ours to a PNG (or PPM) of its own size, or of the width given (the
+// height in proportion). The launch pictures carry text, and drawing SVG text at run time loads the whole
 // font database before the first screen can be painted; a PNG drawn here, with the fonts of the
 // build, needs none.
 #include <QGuiApplication>
@@ -12,7 +12,7 @@
 int main(int argc, char** argv)
 {
     if (argc != 3 && argc != 4) {
-        std::fprintf(stderr, "usage: %s picture.svg picture.png [width]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s picture.svg picture.png|picture.ppm [width]\n", argv[0]);
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -40,7 +40,8 @@ int main(int argc, char** argv)
     if (!image.hasAlphaChannel()
         || image.convertToFormat(QImage::Format_RGB32).convertToFormat(image.format()) == image)
         image = image.convertToFormat(QImage::Format_RGB32);
-    if (!image.save(QString::fromLocal8Bit(argv[2]), "PNG")) {
+    // In the format the file's name gives (PNG, or PPM: see CMakeLists.txt).
+    if (!image.save(QString::fromLocal8Bit(argv[2]))) {
         std::fprintf(stderr, "%s: cannot write %s\n", argv[0], argv[2]);
         return 1;
     }

@@ -22,7 +22,7 @@ QString imagePath(const QString& name)
     if (QFileInfo::exists(base) && QFileInfo(base).isFile()) {
         path = base;
     } else {
-        for (const char* ext : {".png", ".svg", ".jpg"}) {
+        for (const char* ext : {".png", ".ppm", ".svg", ".jpg"}) {
             const QString candidate = base + QLatin1String(ext);
             if (QFileInfo::exists(candidate)) {
                 path = candidate;
