@@ -3,6 +3,9 @@
 // Result::text() as UTF-8 rather than std::wstring (ZXing-cpp 1.4).
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
+#include <ZXing/ZXAlgorithms.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -15,10 +18,37 @@ const QString& qrTypeName()
 
 const ZXing::DecodeHints& qrHints()
 {
-    // Rotation and downscaled passes stay on (the library's defaults): they are what finds turned
-    // and large codes in a camera picture.
-    static const ZXing::DecodeHints hints = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode);
+    // Rotation stays on (the library's default). The downscaled passes that find large and blurred
+    // codes are made here (readBarcodes), not by the library.
+    static const ZXing::DecodeHints hints
+        = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false);
     return hints;
+}
+
+// The library's own downscaling: while a layer's longer side exceeds this, the next layer is a
+// third of it each way, every pixel the rounded mean of 3x3.
+constexpr int kDownscaleAbove = 500;
+constexpr int kDownscaleFactor = 3;
+
+// The next layer down from `from` into `into`. The same pixels as the library's pyramid, several
+// times faster: its loop takes the factor at run time and divides for every pixel.
+ZXing::ImageView downscaled(const ZXing::ImageView& from, std::vector<uint8_t>& into)
+{
+    const int width = from.width() / kDownscaleFactor;
+    const int height = from.height() / kDownscaleFactor;
+    into.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y) {
+        const uint8_t* top = from.data(0, kDownscaleFactor * y);
+        const uint8_t* middle = from.data(0, kDownscaleFactor * y + 1);
+        const uint8_t* bottom = from.data(0, kDownscaleFactor * y + 2);
+        uint8_t* out = into.data() + size_t(y) * size_t(width);
+        for (int x = 0; x < width; ++x, top += 3, middle += 3, bottom += 3) {
+            const int sum
+                = top[0] + top[1] + top[2] + middle[0] + middle[1] + middle[2] + bottom[0] + bottom[1] + bottom[2];
+            out[x] = uint8_t((sum + 4) / 9);
+        }
+    }
+    return {into.data(), width, height, ZXing::ImageFormat::Lum};
 }
 
 }   // namespace
@@ -29,11 +59,29 @@ ZxingBackend::ZxingBackend(bool videoCache)
     m_clock.start();
 }
 
+ZXing::Results ZxingBackend::readBarcodes(const ZXing::ImageView& image)
+{
+    // As ZXing::ReadBarcodes does with downscaling on: the frame, then each smaller layer, a code
+    // already read in a larger one left out.
+    ZXing::Results results = ZXing::ReadBarcodes(image, qrHints());
+    ZXing::ImageView layer = image;
+    for (size_t depth = 0; std::max(layer.width(), layer.height()) > kDownscaleAbove; ++depth) {
+        if (depth == m_layers.size())
+            m_layers.emplace_back();
+        layer = downscaled(layer, m_layers[depth]);
+        for (ZXing::Result& result : ZXing::ReadBarcodes(layer, qrHints())) {
+            result.setPosition(ZXing::Scale(result.position(), image.width() / layer.width()));
+            if (!ZXing::Contains(results, result))
+                results.push_back(std::move(result));
+        }
+    }
+    return results;
+}
+
 DecoderBackend::Found ZxingBackend::scan(const uchar* y800, int width, int height, int stride)
 {
     // ZXing reads rows `stride` apart itself, so padded frames need no packing.
-    const ZXing::ImageView view(y800, width, height, ZXing::ImageFormat::Lum, stride);
-    const ZXing::Results results = ZXing::ReadBarcodes(view, qrHints());
+    const ZXing::Results results = readBarcodes(ZXing::ImageView(y800, width, height, ZXing::ImageFormat::Lum, stride));
     const qint64 now = m_clock.elapsed();
 
     Found found;
