@@ -217,6 +217,8 @@ private slots:
     void lightOnDarkPicture_data();
     void lightOnDarkPicture();
     void lightOnDarkCameraFrames();
+    void faintCodeOnPlainGround_data();
+    void faintCodeOnPlainGround();
     void backendNames_data();
     void backendNames();
     void defaultBackendReachesEveryDecoder();
@@ -433,6 +435,53 @@ void TestDecoders::lightOnDarkCameraFrames()
     }
     // Reported once, on the first frame, while it stays in view.
     QCOMPARE(read, QStringList{hardFramePayload()});
+}
+
+void TestDecoders::faintCodeOnPlainGround_data()
+{
+    // Frames of one grey level holding nothing but code A with 2-pixel modules (zbar does not read
+    // them), its dark modules `contrast` grey levels off that ground: about the faintest ZXing reads.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("contrast");
+    QTest::addColumn<bool>("inverted");
+    QTest::newRow("dark on light") << QSize(1280, 720) << 1280 << "middle" << 40 << false;
+    QTest::newRow("light on dark") << QSize(1280, 720) << 1280 << "middle" << 40 << true;
+    QTest::newRow("odd size, padded rows, near the last corner") << QSize(1271, 717) << 1280 << "corner" << 60 << false;
+}
+
+void TestDecoders::faintCodeOnPlainGround()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, stride);
+    QFETCH(QString, where);
+    QFETCH(int, contrast);
+    QFETCH(bool, inverted);
+    const int ground = 150;
+    const QImage code = codeOf(kPayloadA).convertToFormat(QImage::Format_Grayscale8);
+    const QImage small = code.scaled(code.size() / 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QPoint at = where == QLatin1String("corner")
+        ? QPoint(size.width() - small.width() - 20, size.height() - small.height() - 20)
+        : QPoint((size.width() - small.width()) / 2, (size.height() - small.height()) / 2);
+    QByteArray frame(qsizetype(stride) * size.height(), char(ground));
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            const int grey = small.constScanLine(y)[x] < 128 ? ground - contrast : ground;
+            frame[qsizetype(at.y() + y) * stride + at.x() + x] = char(grey);
+        }
+    }
+    auto read
+        = [&](FrameDecoder&& decoder) { return reported(decoder.decode(frame, size.width(), size.height(), stride)); };
+    QCOMPARE(read(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zxing)), QStringLiteral("A"));
+    if (inverted) {
+        for (char& byte : frame)
+            byte = char(255 - uchar(byte));
+    }
+    QVERIFY2(read(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar)) == QLatin1String("."),
+             "zbar must not read the code for this test to show that ZXing looked at the frame");
+    // The camera's decoder: its check for frames too plain for ZXing lets this one through.
+    QCOMPARE(read(FrameDecoder(FrameDecoder::Mode::Video, Backend::Auto)), QStringLiteral("A"));
 }
 
 void TestDecoders::backendNames_data()
