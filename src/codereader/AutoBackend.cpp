@@ -119,7 +119,7 @@ DecoderBackend::Found AutoBackend::scanVideo(const uchar* y800, int width, int h
     if (zbar.found.symbols.isEmpty() && zxing.symbols.isEmpty()) {
         m_inverseTurn = !m_inverseTurn;
         if (m_inverseTurn)
-            zxing = m_zxing.scan(inverted(y800, width, height, stride), width, height, width);
+            zxing = m_zxing.scanInverse(y800, width, height, stride);
     }
     return merged(zbar, zxing);
 }

@@ -16,9 +16,9 @@
 // either library reads it and again only once neither has read it for SymbolCache::kForgetAfterMs,
 // whichever library read it; zbar's other symbologies are reported as zbar's cache says. Where
 // neither library reads anything, every other such frame is also read by ZXing as its inverse
-// (light modules on dark, a phone in dark mode), which bounds that extra work to half a ZXing
-// pass per empty frame. A frame with no 8x8 block spanning more than 24 grey levels (a wall, a
-// covered lens, the dark) holds nothing ZXing's binarizer can see, so zbar alone reads it and it
+// (light modules on dark, a phone in dark mode; ZxingBackend::scanInverse, no inverted copy),
+// which bounds that extra work to half a ZXing pass per empty frame. A frame with no 8x8 block spanning more than 24
+// grey levels (a wall, a covered lens, the dark) holds nothing ZXing's binarizer can see, so zbar alone reads it and it
 // takes no inverse turn.
 //
 // Still use: zbar scans every line (density 1), since reading matters more than time there, and

@@ -1,5 +1,7 @@
 #include "ZxingBackend.h"
 
+#include "LocalBinarizer.h"
+
 // Result::text() as UTF-8 rather than std::wstring (ZXing-cpp 1.4).
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
@@ -22,6 +24,13 @@ const ZXing::DecodeHints& qrHints()
     // codes are made here (readBarcodes), not by the library.
     static const ZXing::DecodeHints hints
         = ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode).setTryDownscale(false);
+    return hints;
+}
+
+// For pictures LocalBinarizer has already turned black (0) and white: ZXing only thresholds them.
+const ZXing::DecodeHints& binarizedHints()
+{
+    static const ZXing::DecodeHints hints = ZXing::DecodeHints(qrHints()).setBinarizer(ZXing::Binarizer::BoolCast);
     return hints;
 }
 
@@ -59,17 +68,38 @@ ZxingBackend::ZxingBackend(bool videoCache)
     m_clock.start();
 }
 
-ZXing::Results ZxingBackend::readBarcodes(const ZXing::ImageView& image)
+ZXing::Results ZxingBackend::readLayer(const ZXing::ImageView& layer, bool inverted)
+{
+    if (layer.width() >= LocalBinarizer::kMinimumSize && layer.height() >= LocalBinarizer::kMinimumSize) {
+        m_binarizer.measure(layer.data(0, 0), layer.width(), layer.height(), layer.rowStride());
+        const ZXing::ImageView binary(m_binarizer.binarized(inverted), layer.width(), layer.height(),
+                                      ZXing::ImageFormat::Lum);
+        return ZXing::ReadBarcodes(binary, binarizedHints());
+    }
+    // Too small for local blocks: the library's global histogram, on the grey levels themselves.
+    if (!inverted)
+        return ZXing::ReadBarcodes(layer, qrHints());
+    m_turned.resize(size_t(layer.width()) * size_t(layer.height()));
+    for (int y = 0; y < layer.height(); ++y) {
+        const uint8_t* in = layer.data(0, y);
+        for (int x = 0; x < layer.width(); ++x)
+            m_turned[size_t(y) * size_t(layer.width()) + size_t(x)] = uint8_t(255 - in[x]);
+    }
+    return ZXing::ReadBarcodes(
+        ZXing::ImageView(m_turned.data(), layer.width(), layer.height(), ZXing::ImageFormat::Lum), qrHints());
+}
+
+ZXing::Results ZxingBackend::readBarcodes(const ZXing::ImageView& image, bool inverted)
 {
     // As ZXing::ReadBarcodes does with downscaling on: the frame, then each smaller layer, a code
-    // already read in a larger one left out.
-    ZXing::Results results = ZXing::ReadBarcodes(image, qrHints());
+    // already read in a larger one left out. The layers of the inverse are the inverse's layers.
+    ZXing::Results results = readLayer(image, inverted);
     ZXing::ImageView layer = image;
     for (size_t depth = 0; std::max(layer.width(), layer.height()) > kDownscaleAbove; ++depth) {
         if (depth == m_layers.size())
             m_layers.emplace_back();
         layer = downscaled(layer, m_layers[depth]);
-        for (ZXing::Result& result : ZXing::ReadBarcodes(layer, qrHints())) {
+        for (ZXing::Result& result : readLayer(layer, inverted)) {
             result.setPosition(ZXing::Scale(result.position(), image.width() / layer.width()));
             if (!ZXing::Contains(results, result))
                 results.push_back(std::move(result));
@@ -80,8 +110,19 @@ ZXing::Results ZxingBackend::readBarcodes(const ZXing::ImageView& image)
 
 DecoderBackend::Found ZxingBackend::scan(const uchar* y800, int width, int height, int stride)
 {
-    // ZXing reads rows `stride` apart itself, so padded frames need no packing.
-    const ZXing::Results results = readBarcodes(ZXing::ImageView(y800, width, height, ZXing::ImageFormat::Lum, stride));
+    return read(y800, width, height, stride, false);
+}
+
+DecoderBackend::Found ZxingBackend::scanInverse(const uchar* y800, int width, int height, int stride)
+{
+    return read(y800, width, height, stride, true);
+}
+
+DecoderBackend::Found ZxingBackend::read(const uchar* y800, int width, int height, int stride, bool inverted)
+{
+    // Rows are read `stride` apart, so padded frames need no packing.
+    const ZXing::Results results
+        = readBarcodes(ZXing::ImageView(y800, width, height, ZXing::ImageFormat::Lum, stride), inverted);
     const qint64 now = m_clock.elapsed();
 
     Found found;
