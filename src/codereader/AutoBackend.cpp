@@ -1,79 +1,13 @@
 #include "AutoBackend.h"
 
+#include "LocalBinarizer.h"
+
 #include <QHash>
 
-#include <algorithm>
 #include <cstring>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
-
-// ZXing's binarizer takes an 8x8 block spanning no more than 24 grey levels for plain ground
-// (light, or as dark as the blocks beside it): a frame without a wider block gives it nothing to
-// read in either polarity. zbar follows fainter edges than that and reads every frame regardless.
-constexpr int kBlock = 8;
-constexpr int kPlainRange = 24;
-
-// Whether either 8x8 half of the 16 columns by 8 rows from `top` spans more than kPlainRange grey
-// levels.
-bool pairHasDetail(const uchar* top, qsizetype stride)
-{
-#if defined(__SSE2__)
-    __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top));
-    __m128i high = low;
-    for (int row = 1; row < kBlock; ++row) {
-        const __m128i line = _mm_loadu_si128(reinterpret_cast<const __m128i*>(top + row * stride));
-        low = _mm_min_epu8(low, line);
-        high = _mm_max_epu8(high, line);
-    }
-    // Fold each half onto its first byte.
-    low = _mm_min_epu8(low, _mm_srli_epi64(low, 8));
-    high = _mm_max_epu8(high, _mm_srli_epi64(high, 8));
-    low = _mm_min_epu8(low, _mm_srli_epi64(low, 16));
-    high = _mm_max_epu8(high, _mm_srli_epi64(high, 16));
-    low = _mm_min_epu8(low, _mm_srli_epi64(low, 32));
-    high = _mm_max_epu8(high, _mm_srli_epi64(high, 32));
-    const __m128i over = _mm_subs_epu8(_mm_subs_epu8(high, low), _mm_set1_epi8(char(kPlainRange)));
-    return (_mm_movemask_epi8(_mm_cmpeq_epi8(over, _mm_setzero_si128())) & 0x0101) != 0x0101;
-#else
-    for (int half = 0; half < 2; ++half) {
-        uchar low = 255;
-        uchar high = 0;
-        for (int row = 0; row < kBlock; ++row) {
-            const uchar* line = top + row * stride + half * kBlock;
-            for (int x = 0; x < kBlock; ++x) {
-                low = std::min(low, line[x]);
-                high = std::max(high, line[x]);
-            }
-        }
-        if (high - low > kPlainRange)
-            return true;
-    }
-    return false;
-#endif
-}
-
-// Whether any block of the frame on ZXing's 8x8 grid spans more than kPlainRange grey levels,
-// stopping at the first that does. The last row and column of blocks overlap the ones before, as
-// ZXing's do (a block it never looks at may be looked at here too, which only costs a ZXing pass).
-bool hasDetail(const uchar* y800, int width, int height, int stride)
-{
-    constexpr int kPair = 2 * kBlock;
-    if (width < kPair || height < kBlock)
-        return true;   // too small for the check: leave it to ZXing
-    for (int top = 0; top < height; top += kBlock) {
-        const uchar* band = y800 + qsizetype(std::min(top, height - kBlock)) * stride;
-        for (int left = 0; left < width; left += kPair) {
-            if (pairHasDetail(band + std::min(left, width - kPair), stride))
-                return true;
-        }
-    }
-    return false;
-}
 
 bool isQr(const DecodedSymbol& symbol)
 {
@@ -113,7 +47,7 @@ DecoderBackend::Found AutoBackend::scanVideo(const uchar* y800, int width, int h
     const ZbarBackend::Reads zbar = m_zbar.read(y800, width, height, stride);
     // A frame ZXing can find nothing in (a wall, a covered lens, the dark) costs no more than zbar;
     // nor does it take the inverse's turn.
-    if (!hasDetail(y800, width, height, stride))
+    if (!LocalBinarizer::hasDetail(y800, width, height, stride))
         return merged(zbar, {});
     Found zxing = m_zxing.scan(y800, width, height, stride);
     if (zbar.found.symbols.isEmpty() && zxing.symbols.isEmpty()) {

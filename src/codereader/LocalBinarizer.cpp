@@ -11,7 +11,64 @@ namespace {
 constexpr int kBlock = 8;
 constexpr int kPlainRange = 24;   // a block spanning no more is taken for plain ground
 
+// The darkest and lightest grey and the sum of the 8x8 block at `top`.
+struct Block {
+    int darkest;
+    int lightest;
+    int sum;
+};
+
+Block blockAt(const uint8_t* top, int stride)
+{
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
+    __m128i high = low;
+    __m128i sum = _mm_sad_epu8(low, zero);
+    for (int y = 1; y < kBlock; ++y) {
+        const __m128i line = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + size_t(y) * size_t(stride)));
+        low = _mm_min_epu8(low, line);
+        high = _mm_max_epu8(high, line);
+        sum = _mm_add_epi64(sum, _mm_sad_epu8(line, zero));
+    }
+    // Fold the eight columns onto the first byte.
+    low = _mm_min_epu8(low, _mm_srli_epi64(low, 8));
+    high = _mm_max_epu8(high, _mm_srli_epi64(high, 8));
+    low = _mm_min_epu8(low, _mm_srli_epi64(low, 16));
+    high = _mm_max_epu8(high, _mm_srli_epi64(high, 16));
+    low = _mm_min_epu8(low, _mm_srli_epi64(low, 32));
+    high = _mm_max_epu8(high, _mm_srli_epi64(high, 32));
+    return {_mm_cvtsi128_si32(low) & 0xff, _mm_cvtsi128_si32(high) & 0xff, _mm_cvtsi128_si32(sum)};
+#else
+    Block block{255, 0, 0};
+    for (int y = 0; y < kBlock; ++y) {
+        for (int x = 0; x < kBlock; ++x) {
+            const int pixel = top[size_t(y) * size_t(stride) + size_t(x)];
+            block.darkest = std::min(block.darkest, pixel);
+            block.lightest = std::max(block.lightest, pixel);
+            block.sum += pixel;
+        }
+    }
+    return block;
+#endif
+}
+
 }   // namespace
+
+bool LocalBinarizer::hasDetail(const uint8_t* grey, int width, int height, int stride)
+{
+    if (width < kMinimumSize || height < kMinimumSize)
+        return true;
+    for (int top = 0; top < height; top += kBlock) {
+        const uint8_t* band = grey + size_t(std::min(top, height - kBlock)) * size_t(stride);
+        for (int left = 0; left < width; left += kBlock) {
+            const Block block = blockAt(band + std::min(left, width - kBlock), stride);
+            if (block.lightest - block.darkest > kPlainRange)
+                return true;
+        }
+    }
+    return false;
+}
 
 void LocalBinarizer::measure(const uint8_t* grey, int width, int height, int stride)
 {
@@ -30,44 +87,11 @@ void LocalBinarizer::measure(const uint8_t* grey, int width, int height, int str
         const uint8_t* band = grey + size_t(std::min(row * kBlock, height - kBlock)) * size_t(stride);
         for (int column = 0; column < m_columns; ++column) {
             const uint8_t* top = band + std::min(column * kBlock, width - kBlock);
-            const size_t block = size_t(row) * size_t(m_columns) + size_t(column);
-#if defined(__SSE2__)
-            const __m128i zero = _mm_setzero_si128();
-            __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top));
-            __m128i high = low;
-            __m128i sum = _mm_sad_epu8(low, zero);
-            for (int y = 1; y < kBlock; ++y) {
-                const __m128i line = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(top + size_t(y) * stride));
-                low = _mm_min_epu8(low, line);
-                high = _mm_max_epu8(high, line);
-                sum = _mm_add_epi64(sum, _mm_sad_epu8(line, zero));
-            }
-            // Fold the eight columns onto the first byte.
-            low = _mm_min_epu8(low, _mm_srli_epi64(low, 8));
-            high = _mm_max_epu8(high, _mm_srli_epi64(high, 8));
-            low = _mm_min_epu8(low, _mm_srli_epi64(low, 16));
-            high = _mm_max_epu8(high, _mm_srli_epi64(high, 16));
-            low = _mm_min_epu8(low, _mm_srli_epi64(low, 32));
-            high = _mm_max_epu8(high, _mm_srli_epi64(high, 32));
-            m_darkest[block] = uint8_t(_mm_cvtsi128_si32(low));
-            m_lightest[block] = uint8_t(_mm_cvtsi128_si32(high));
-            m_sums[block] = _mm_cvtsi128_si32(sum);
-#else
-            uint8_t low = 255;
-            uint8_t high = 0;
-            int sum = 0;
-            for (int y = 0; y < kBlock; ++y) {
-                for (int x = 0; x < kBlock; ++x) {
-                    const uint8_t pixel = top[size_t(y) * stride + x];
-                    low = std::min(low, pixel);
-                    high = std::max(high, pixel);
-                    sum += pixel;
-                }
-            }
-            m_darkest[block] = low;
-            m_lightest[block] = high;
-            m_sums[block] = sum;
-#endif
+            const size_t index = size_t(row) * size_t(m_columns) + size_t(column);
+            const Block block = blockAt(top, stride);
+            m_darkest[index] = uint8_t(block.darkest);
+            m_lightest[index] = uint8_t(block.lightest);
+            m_sums[index] = block.sum;
         }
     }
 }

@@ -18,7 +18,14 @@ class LocalBinarizer {
 public:
     static constexpr int kMinimumSize = 40;
 
-    // Reads the block statistics of `height` rows of `width` grey bytes, rows `stride` apart.
+    // Whether any block spans more than 24 grey levels, stopping at the first that does. Without
+    // one every black point is a guess from plain ground (half a block's darkest grey, or its
+    // neighbours'), which leaves no code for ZXing to find either way round; zbar, which follows
+    // fainter edges, may still read such a picture. Pictures too small for blocks count as detailed.
+    static bool hasDetail(const uint8_t* grey, int width, int height, int stride);
+
+    // Reads the block statistics of `height` rows of `width` grey bytes, rows `stride` apart; the
+    // bytes are read again by binarized(), so they must stay put until then.
     void measure(const uint8_t* grey, int width, int height, int stride);
 
     // The measured picture in black (0) and white (255), packed (stride == width); `inverted` as if
