@@ -39,6 +39,9 @@ const ZXing::DecodeHints& binarizedHints()
 constexpr int kDownscaleAbove = 500;
 constexpr int kDownscaleFactor = 3;
 
+// Up to this many pixels (any camera's frame) the working pictures are kept for the next frame.
+constexpr qint64 kKeepPixels = 2560 * 1600;
+
 // The next layer down from `from` into `into`. The same pixels as the library's pyramid, several
 // times faster: its loop takes the factor at run time and divides for every pixel.
 ZXing::ImageView downscaled(const ZXing::ImageView& from, std::vector<uint8_t>& into)
@@ -123,6 +126,13 @@ DecoderBackend::Found ZxingBackend::read(const uchar* y800, int width, int heigh
     // Rows are read `stride` apart, so padded frames need no packing.
     const ZXing::Results results
         = readBarcodes(ZXing::ImageView(y800, width, height, ZXing::ImageFormat::Lum, stride), inverted);
+    // A large photograph's working pictures are not kept after it: the decoder of still pictures
+    // lives as long as the reader.
+    if (qint64(width) * height > kKeepPixels) {
+        m_binarizer = LocalBinarizer();
+        m_layers = {};
+        m_turned = {};
+    }
     const qint64 now = m_clock.elapsed();
 
     Found found;
