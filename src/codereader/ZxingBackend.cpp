@@ -39,8 +39,8 @@ const ZXing::DecodeHints& binarizedHints()
 constexpr int kDownscaleAbove = 500;
 constexpr int kDownscaleFactor = 3;
 
-// Up to this many pixels (any camera's frame) the working pictures are kept for the next frame.
-constexpr qint64 kKeepPixels = 2560 * 1600;
+// Up to this many pixels (a 4K camera's frame) the working pictures are kept for the next frame.
+constexpr qint64 kKeepPixels = 3840 * 2160;
 
 // The next layer down from `from` into `into`. The same pixels as the library's pyramid, several
 // times faster: its loop takes the factor at run time and divides for every pixel.
