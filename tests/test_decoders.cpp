@@ -7,9 +7,9 @@
 #include "DecodeWorker.h"
 #include "FrameDecoder.h"
 #include "LocalBinarizer.h"
-#include "QrImage.h"
 #include "SyntheticFrames.h"
 #include "ZxingBackend.h"
+#include "tools/QrImage.h"
 
 // Text as UTF-8 (ZXing-cpp 1.4), as ZxingBackend reads it.
 #define ZX_USE_UTF8 1

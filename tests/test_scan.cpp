@@ -15,12 +15,12 @@
 #include "OrderDetailsViewController.h"
 #include "ProgressOverlay.h"
 #include "QiaoliServicesViewController.h"
-#include "QrImage.h"
 #include "RedemptionJournal.h"
 #include "SelectServiceViewController.h"
 #include "SyntheticFrameSource.h"
 #include "TwoDimensionalViewController.h"
 #include "ZBarReaderView.h"
+#include "tools/QrImage.h"
 
 #include <QFileDialog>
 #include <QJsonDocument>

@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,11 +48,6 @@ constexpr int kTabBarHeight = 49;
 constexpr int kLineTop = 65;
 constexpr int kLineBottom = 290;
 constexpr int kLineStep = 15;
-
-QString describe(const QJsonObject& reply)
-{
-    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented));
-}
 
 bool isImageFile(const QString& path)
 {
