@@ -24,6 +24,8 @@
 #include "TwoDimensionalViewController.h"
 #include "tools/QrImage.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QJsonDocument>
@@ -712,6 +714,9 @@ private slots:
             name->setFocus();
             QTest::keyClicks(name, picture);
             std::tie(openAt, openTexts) = look(dialog, QStringLiteral("dialog-picture.png"));
+            // The completion list, when the folder has been read by then, would take the Return.
+            if (name->completer() && name->completer()->popup())
+                name->completer()->popup()->hide();
             QTest::keyClick(name, Qt::Key_Return);
         });
         QMetaObject::invokeMethod(scan, &TwoDimensionalViewController::chooseImageFile, Qt::QueuedConnection);

@@ -433,7 +433,7 @@ void TwoDimensionalViewController::confirmOrder(RedemptionGate::Hold hold, const
     texts.questionTag = confirmationTag;
     texts.consumedMessage = QStringLiteral("订单消费成功");
     texts.consumedButtons = {QStringLiteral("继续扫描"), QStringLiteral("查看订单")};
-    texts.failureMessage = [](int) { return QStringLiteral("网络异常,请检查网络"); };
+    texts.failureMessage = &ConsumeFlow::networkFailureMessage;
     runConsume(hold, consume, texts);
 }
 
