@@ -5,7 +5,7 @@
 #include "CodePayload.h"
 #include "DataCrypto.h"
 #include "FrameDecoder.h"
-#include "QrImage.h"
+#include "tools/QrImage.h"
 
 #include <QRandomGenerator>
 

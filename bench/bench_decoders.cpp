@@ -1,7 +1,8 @@
 // zbar against ZXing-cpp on the same 1280x720 grey frames: the time each takes per frame and the
 // share of frames in which it found the code (counter "found", 0 to 1). BM_Camera: the camera's
 // decoder frame after frame (video mode), zbar alone against the default (auto: zbar and ZXing-cpp,
-// and ZXing on the inverse of every other frame in which neither read anything).
+// and ZXing on the inverse of every other frame in which neither read anything; ZXing leaves out
+// frames with no 8x8 block spanning more than 24 grey levels, such as the flat one).
 //
 // noise:  full-range random noise around the code, the costly case for zbar's scan lines;
 // camera: a counter under a lamp, the code square on with 8-pixel modules;
@@ -14,8 +15,8 @@
 
 #include "DataCrypto.h"
 #include "FrameDecoder.h"
-#include "QrImage.h"
 #include "SyntheticFrames.h"
+#include "tools/QrImage.h"
 
 #include <benchmark/benchmark.h>
 

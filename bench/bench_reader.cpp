@@ -11,9 +11,9 @@
 #include "FrameDecoder.h"
 #include "FramePicture.h"
 #include "LumaPlane.h"
-#include "QrImage.h"
 #include "SyntheticFrameSource.h"
 #include "ZBarReaderView.h"
+#include "tools/QrImage.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,8 +7,8 @@
 
 #include "DataCrypto.h"
 #include "FrameDecoder.h"
-#include "QrImage.h"
 #include "SyntheticFrames.h"
+#include "tools/QrImage.h"
 
 #include <benchmark/benchmark.h>
 

@@ -21,6 +21,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTextDocumentFragment>
 
 #include <memory>
@@ -57,6 +58,8 @@ protected:
     QJsonObject codes;   // the demo codes' payload texts
     uikit::Window* window = nullptr;
     QPointer<RootViewController> root;
+    std::unique_ptr<QTemporaryDir> journalDir;   // the cases' own journals
+    int journalCount = 0;
 
     // initTestCase(): resources, throw-away preferences, a short time-out, the window, and slides,
     // fades and the screens' own delays five times faster than real (kAnimationTimeScale).
@@ -74,6 +77,7 @@ protected:
     {
         startOrResetSimulator(sim, &demoShop);
         codes = sim->demo()[QStringLiteral("codes")].toObject();
+        useFreshJournal();
         ServerConfig::setServerRoot(sim->root());
         signIn(demoShop);
         root = new RootViewController;
@@ -84,6 +88,18 @@ protected:
         settle();
         harness::waitForReplies();
         settle();
+    }
+
+    // A client records its consumes, or asks before each one whether to go on unrecorded: each
+    // case gets an empty journal of its own, unless the test has opened one of its own choosing.
+    void useFreshJournal()
+    {
+        if (!journalDir)
+            journalDir = std::make_unique<QTemporaryDir>();
+        if (journal().isOpen() && !journal().path().startsWith(journalDir->path()))
+            return;
+        journal().close();
+        QVERIFY(journal().open(journalDir->filePath(QStringLiteral("journal-%1.sqlite").arg(++journalCount))));
     }
 
     // cleanup(): every alert, sheet and box answered, the root gone, the simulator's held answers

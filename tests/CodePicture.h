@@ -3,8 +3,8 @@
 // file does. For the screen tests that link korvane_qrimage.
 
 #include "DataCrypto.h"
-#include "QrImage.h"
 #include "TwoDimensionalViewController.h"
+#include "tools/QrImage.h"
 
 #include <QSignalSpy>
 #include <QString>

@@ -14,9 +14,11 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <memory>
@@ -41,6 +43,14 @@ public:
 };
 
 enum class Kind { Alert, Sheet, Box };
+
+// Runs xdotool (input from the X server itself); false when it failed.
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
 
 struct AlertForm {
     QStringList buttons;
@@ -75,6 +85,8 @@ private slots:
     void keyThatOpensItDoesNotAnswerIt();
     void screenBelowHearsNothing_data();
     void screenBelowHearsNothing();
+    void doubleClickThatOpensItDoesNotAnswerIt_data();
+    void doubleClickThatOpensItDoesNotAnswerIt();
 
 private:
     AlertView* showAlert(const AlertForm& form, QObject* delegate);
@@ -96,6 +108,11 @@ void TestAlertKeys::init()
     m_root = new uikit::ViewController;
     m_window->setRootViewController(m_root);
     m_window->makeKeyAndVisible();
+    // A bare X server has no window manager to give the new window the focus.
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(m_window->winId())}));
+    }
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_log.clear();
 }
@@ -475,4 +492,60 @@ void TestAlertKeys::screenBelowHearsNothing()
 }
 
 QTEST_MAIN(TestAlertKeys)
+// Clicks from the window system itself (run under xcb with xdotool, as the x-window variant of
+// this program does): a double-click on a button that opens an overlay whose answering button
+// lies under the pointer answers nothing; a click made after that does.
+void TestAlertKeys::doubleClickThatOpensItDoesNotAnswerIt_data()
+{
+    QTest::addColumn<Kind>("kind");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("alert") << Kind::Alert << QStringLiteral("it:1");
+    QTest::newRow("box") << Kind::Box << QStringLiteral("it:right");
+}
+
+void TestAlertKeys::doubleClickThatOpensItDoesNotAnswerIt()
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb")
+        || QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("needs an X display (QT_QPA_PLATFORM=xcb) and xdotool");
+    QFETCH(Kind, kind);
+    QFETCH(QString, answer);
+    auto answering = [kind](QWidget* overlay) -> QWidget* {
+        if (kind == Kind::Box)
+            return static_cast<KVWAAlertView*>(overlay)->rightBtn();
+        return static_cast<AlertView*>(overlay)->buttonAtIndex(1);
+    };
+
+    // Where the answering button will be: shown once, read, answered away.
+    QPointer<QWidget> probe = show(kind, QStringLiteral("probe"));
+    QVERIFY(harness::waitFor([&] { return answering(probe) && answering(probe)->isVisible(); }));
+    const QPoint spot = centreInWindow(answering(probe));
+    press(Qt::Key_Escape);
+    QVERIFY(harness::waitFor([] { return !uikit::anyModalOverlayOpen(); }));
+    m_log.clear();
+
+    // The screen's button, under that spot.
+    auto* opener = new QPushButton(QStringLiteral("打开"), m_root->view());
+    opener->setGeometry(QRect(spot - QPoint(40, 15), QSize(80, 30)));
+    opener->show();
+    int opened = 0;
+    connect(opener, &QPushButton::clicked, this, [&] {
+        if (!opened++)
+            show(kind, QStringLiteral("it"));
+    });
+    const QString windowId = QString::number(m_window->winId());
+    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), windowId,
+                     QString::number(spot.x()), QString::number(spot.y())}));
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    QVERIFY(harness::waitFor([&] { return opened > 0; }));
+    harness::spin(400);   // every event of both clicks has arrived
+    QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(QLatin1Char(' '))));
+    QVERIFY(uikit::anyModalOverlayOpen());
+
+    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(harness::waitFor([&] { return !m_log.isEmpty(); }));
+    QCOMPARE(m_log, QStringList{answer});
+}
+
 #include "test_alertkeys.moc"

@@ -8,9 +8,9 @@
 #include "HandBuiltFrames.h"
 #include "ImageFileFrameSource.h"
 #include "LumaPlane.h"
-#include "QrImage.h"
 #include "SyntheticFrameSource.h"
 #include "SyntheticFrames.h"
+#include "tools/QrImage.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -6,8 +6,14 @@
 #include "DataCrypto.h"
 #include "DecodeWorker.h"
 #include "FrameDecoder.h"
-#include "QrImage.h"
+#include "LocalBinarizer.h"
 #include "SyntheticFrames.h"
+#include "ZxingBackend.h"
+#include "tools/QrImage.h"
+
+// Text as UTF-8 (ZXing-cpp 1.4), as ZxingBackend reads it.
+#define ZX_USE_UTF8 1
+#include <ZXing/ReadBarcode.h>
 
 #include <QPainter>
 
@@ -217,6 +223,10 @@ private slots:
     void lightOnDarkPicture_data();
     void lightOnDarkPicture();
     void lightOnDarkCameraFrames();
+    void faintCodeOnPlainGround_data();
+    void faintCodeOnPlainGround();
+    void zxingReadsAsTheLibrary_data();
+    void zxingReadsAsTheLibrary();
     void backendNames_data();
     void backendNames();
     void defaultBackendReachesEveryDecoder();
@@ -433,6 +443,127 @@ void TestDecoders::lightOnDarkCameraFrames()
     }
     // Reported once, on the first frame, while it stays in view.
     QCOMPARE(read, QStringList{hardFramePayload()});
+}
+
+void TestDecoders::faintCodeOnPlainGround_data()
+{
+    // Frames of one grey level holding nothing but code A with 2-pixel modules (zbar does not read
+    // them), its dark modules `contrast` grey levels off that ground: about the faintest ZXing reads.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<int>("stride");
+    QTest::addColumn<QString>("where");
+    QTest::addColumn<int>("contrast");
+    QTest::addColumn<bool>("inverted");
+    QTest::newRow("dark on light") << QSize(1280, 720) << 1280 << "middle" << 40 << false;
+    QTest::newRow("light on dark") << QSize(1280, 720) << 1280 << "middle" << 40 << true;
+    QTest::newRow("odd size, padded rows, near the last corner") << QSize(1271, 717) << 1280 << "corner" << 60 << false;
+}
+
+void TestDecoders::faintCodeOnPlainGround()
+{
+    QFETCH(QSize, size);
+    QFETCH(int, stride);
+    QFETCH(QString, where);
+    QFETCH(int, contrast);
+    QFETCH(bool, inverted);
+    const int ground = 150;
+    const QImage code = codeOf(kPayloadA).convertToFormat(QImage::Format_Grayscale8);
+    const QImage small = code.scaled(code.size() / 4, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    const QPoint at = where == QLatin1String("corner")
+        ? QPoint(size.width() - small.width() - 20, size.height() - small.height() - 20)
+        : QPoint((size.width() - small.width()) / 2, (size.height() - small.height()) / 2);
+    QByteArray frame(qsizetype(stride) * size.height(), char(ground));
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            const int grey = small.constScanLine(y)[x] < 128 ? ground - contrast : ground;
+            frame[qsizetype(at.y() + y) * stride + at.x() + x] = char(grey);
+        }
+    }
+    auto read
+        = [&](FrameDecoder&& decoder) { return reported(decoder.decode(frame, size.width(), size.height(), stride)); };
+    QCOMPARE(read(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zxing)), QStringLiteral("A"));
+    if (inverted) {
+        for (char& byte : frame)
+            byte = char(255 - uchar(byte));
+    }
+    QVERIFY2(read(FrameDecoder(FrameDecoder::Mode::Still, Backend::Zbar)) == QLatin1String("."),
+             "zbar must not read the code for this test to show that ZXing looked at the frame");
+    // The camera's decoder: its check for frames too plain for ZXing lets this one through.
+    QCOMPARE(read(FrameDecoder(FrameDecoder::Mode::Video, Backend::Auto)), QStringLiteral("A"));
+}
+
+void TestDecoders::zxingReadsAsTheLibrary_data()
+{
+    // ZxingBackend makes ZXing's black and white and its smaller layers itself: it must read what
+    // the library reads on its own, at the same places, as is and (scanInverse) turned over.
+    // `cut` pixels are left off the right of each row (the rows stay their full length apart).
+    QTest::addColumn<QImage>("frame");
+    QTest::addColumn<int>("cut");
+    const QImage camera = SyntheticFrames::cameraLike(codeOf(kPayloadA), 4);
+    QTest::newRow("camera frame") << camera << 0;
+    QTest::newRow("light on dark") << lightOnDark(camera) << 0;
+    QTest::newRow("odd width, padded rows") << camera << 13;
+    QTest::newRow("two codes") << SyntheticFrames::cameraLike(codesPicture(QStringLiteral("AB")), 6) << 0;
+    QTest::newRow("noise") << SyntheticFrames::noisy(codeOf(kPayloadA), QPoint(493, 187), 7) << 0;
+    // Large enough that only the smaller layer sees it whole.
+    QTest::newRow("large and blurred") << SyntheticFrames::cameraLike(codeOf(kPayloadA), 8,
+                                                                      {{640, 360}, 1.9, 8, 40, 210})
+                                              .scaled(320, 180)
+                                              .scaled(1280, 720)
+                                       << 0;
+    for (const SyntheticFrames::HardCase& hard : SyntheticFrames::hardCases())
+        QTest::newRow(qPrintable(hard.name)) << SyntheticFrames::cameraLike(codeOf(kPayloadA), 5, hard.placement) << 0;
+}
+
+void TestDecoders::zxingReadsAsTheLibrary()
+{
+    QFETCH(QImage, frame);
+    QFETCH(int, cut);
+    const int width = frame.width() - cut;
+    const int stride = int(frame.bytesPerLine());
+    QImage turned = frame;
+    turned.invertPixels();
+    // What a read says: its text and corners, in the library's order.
+    auto describe = [](const DecoderBackend::Found& found) {
+        QStringList reads;
+        for (qsizetype i = 0; i < found.symbols.size(); ++i) {
+            QString read = found.symbols[i].data;
+            for (const QPoint& corner : found.outlines[i])
+                read += QStringLiteral(" %1,%2").arg(corner.x()).arg(corner.y());
+            reads.append(read);
+        }
+        return reads;
+    };
+    auto library = [&](const QImage& picture) {
+        const ZXing::Results results = ZXing::ReadBarcodes(
+            ZXing::ImageView(picture.constBits(), width, picture.height(), ZXing::ImageFormat::Lum, stride),
+            ZXing::DecodeHints().setFormats(ZXing::BarcodeFormat::QRCode));
+        DecoderBackend::Found found;
+        for (const ZXing::Result& result : results) {
+            if (!result.isValid())
+                continue;
+            found.symbols.append({QStringLiteral("QR-Code"), QString::fromStdString(result.text())});
+            QPolygon outline;
+            for (const ZXing::PointI& corner : result.position())
+                outline.append(QPoint(corner.x, corner.y));
+            found.outlines.append(outline);
+        }
+        return describe(found);
+    };
+    ZxingBackend zxing(false);
+    const QStringList ours = describe(zxing.scan(frame.constBits(), width, frame.height(), stride));
+    const QStringList oursTurned = describe(zxing.scanInverse(frame.constBits(), width, frame.height(), stride));
+    QVERIFY2(!ours.isEmpty() || !oursTurned.isEmpty(), "the frame must hold a code ZXing reads one way or the other");
+    QCOMPARE(ours, library(frame));
+    QCOMPARE(oursTurned, library(turned));
+    // The inverse's black and white, made from the frame's own block statistics, is exactly that
+    // of the frame turned over.
+    LocalBinarizer asIs;
+    LocalBinarizer turnedOver;
+    asIs.measure(frame.constBits(), width, frame.height(), stride);
+    turnedOver.measure(turned.constBits(), width, turned.height(), stride);
+    const qsizetype pixels = qsizetype(width) * frame.height();
+    QCOMPARE(QByteArrayView(asIs.binarized(true), pixels), QByteArrayView(turnedOver.binarized(false), pixels));
 }
 
 void TestDecoders::backendNames_data()

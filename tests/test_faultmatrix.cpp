@@ -19,13 +19,13 @@
 #include "OrderTableViewCell.h"
 #include "ProgressOverlay.h"
 #include "QiaoliServicesViewController.h"
-#include "QrImage.h"
 #include "RedemptionJournal.h"
 #include "SelectServiceViewController.h"
 #include "SetUpViewController.h"
 #include "StatisticsViewController.h"
 #include "TwoDimensionalViewController.h"
 #include "UserDefaults.h"
+#include "tools/QrImage.h"
 #include "welcomeViewController.h"
 
 #include <QFile>

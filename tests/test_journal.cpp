@@ -11,24 +11,28 @@
 #include "DirectConsumePost.h"
 #include "FileDialogs.h"
 #include "JournalCsv.h"
+#include "JournalGuard.h"
 #include "JournalTableViewCell.h"
 #include "JournalViewController.h"
 #include "KVWASelectServiceAViewController.h"
 #include "KVWAServiceCell.h"
 #include "NavigationController.h"
 #include "QiaoliServicesViewController.h"
-#include "QrImage.h"
 #include "RedemptionJournal.h"
 #include "SelectServiceViewController.h"
 #include "SetUpViewController.h"
 #include "TwoDimensionalViewController.h"
+#include "tools/QrImage.h"
 
+#include <QAbstractItemView>
+#include <QCompleter>
 #include <QCryptographicHash>
 #include <QFileDialog>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -712,6 +716,9 @@ private slots:
             name->setFocus();
             QTest::keyClicks(name, picture);
             std::tie(openAt, openTexts) = look(dialog, QStringLiteral("dialog-picture.png"));
+            // The completion list, when the folder has been read by then, would take the Return.
+            if (name->completer() && name->completer()->popup())
+                name->completer()->popup()->hide();
             QTest::keyClick(name, Qt::Key_Return);
         });
         QMetaObject::invokeMethod(scan, &TwoDimensionalViewController::chooseImageFile, Qt::QueuedConnection);
@@ -808,6 +815,9 @@ private slots:
             QSqlDatabase::removeDatabase(QStringLiteral("maker"));
         }
         const QByteArray before = fileHash(path);
+        // An earlier row's 继续 would hold for this one too.
+        JournalGuard::forgetAnswer();
+        auto forget = qScopeGuard([] { JournalGuard::forgetAnswer(); });
 
         AppDelegate delegate;
         delegate.applicationDidFinishLaunchingWithOptions();
@@ -822,8 +832,11 @@ private slots:
         delete delegate.window();
         window->makeKeyAndVisible();
 
-        // Redeeming still works, unrecorded.
+        // Redeeming still works, unrecorded, once the employee has said to go on.
         drive(QStringLiteral("direct"));
+        QVERIFY(waitAlert(JournalGuard::kQuestionTag));
+        QVERIFY(harness::alertMessage().contains(path));
+        QVERIFY(harness::pressAlertButton(1));
         QVERIFY(waitAlert(TwoDimensionalViewController::ConsumedAlertTag));
         QCOMPARE(fileHash(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));

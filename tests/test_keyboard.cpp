@@ -11,6 +11,7 @@
 #include "NavigationController.h"
 #include "OrderDetailsViewController.h"
 #include "OrderFormViewController.h"
+#include "RedemptionJournal.h"
 #include "RootViewController.h"
 #include "ServerConfig.h"
 #include "ShellTestHelpers.h"
@@ -23,7 +24,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <memory>
@@ -895,6 +898,10 @@ private slots:
         std::unique_ptr<SimFixture> sim = shelltest::startSimulator(&shop);
         ServerConfig::setServerRoot(sim->root());
         shelltest::signIn(shop);
+        // A journal that records, so the only questions are the consume's own.
+        QTemporaryDir journalDir;
+        QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
+        auto closeJournal = qScopeGuard([] { RedemptionJournal::shared().close(); });
         auto* root = new RootViewController;
         QVERIFY(showWindow(root));
         NavigationController* nav = root->OrderFormVC->navigationController();

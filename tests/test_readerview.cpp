@@ -5,10 +5,10 @@
 #include "FramePicture.h"
 #include "HandBuiltFrames.h"
 #include "ImageFileFrameSource.h"
-#include "QrImage.h"
 #include "SyntheticFrameSource.h"
 #include "UiHarness.h"
 #include "ZBarReaderView.h"
+#include "tools/QrImage.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,7 +4,9 @@
 #include "ClientFixture.h"
 #include "CodeViewController.h"
 #include "DirectConsumePost.h"
+#include "FileFaults.h"
 #include "ImageView.h"
+#include "JournalGuard.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
 #include "KVWASelectServiceAViewController.h"
@@ -756,6 +758,42 @@ private slots:
         // Nothing under way any more: the same service may be chosen again.
         tap(buttonWithTag(screen->view(), 101));
         QVERIFY(harness::waitFor([] { return openBox() != nullptr; }));
+    }
+
+    // A journal that cannot take the entry: the consume asks first; 取消 sends nothing, 继续
+    // sends it once, unrecorded.
+    void unrecordableConsumeAsksFirst()
+    {
+        const QString path = journal().path();
+        journal().close();
+        if (!filefaults::makeUnwritable(path, true))
+            QSKIP("this file system cannot make a file read-only for this user");
+        auto writable = qScopeGuard([path] { filefaults::makeUnwritable(path, false); });
+        QVERIFY(journal().open(path));
+        QVERIFY(!journal().isRecording());
+        JournalGuard::forgetAnswer();
+        auto forget = qScopeGuard([] { JournalGuard::forgetAnswer(); });
+        const QString number = codes[QStringLiteral("account1011")].toString();
+        const qint64 before = balanceCents(number);
+        QPointer<SelectServiceViewController> screen = openAccount(number);
+        QVERIFY(screen);
+
+        for (const bool send : {false, true}) {
+            tap(buttonWithTag(screen->view(), 101));
+            confirmBox(QStringLiteral("洗车(小车)"));
+            QVERIFY(waitAlert(JournalGuard::kQuestionTag));
+            QVERIFY(harness::alertMessage().startsWith(QStringLiteral("核销记录无法写入(")));
+            QVERIFY(harness::pressAlertButton(send ? 1 : 0));
+            if (!send) {
+                harness::spin(300);
+                QCOMPARE(requestsTo(kGjUseOrder), 0);
+                QCOMPARE(balanceCents(number), before);
+                QVERIFY(!RedemptionGate::isBusy());
+            }
+        }
+        QVERIFY(harness::waitFor([&] { return balanceCents(number) == before - 3050; }));
+        QCOMPARE(requestsTo(kGjUseOrder), 1);
+        QVERIFY(allEntries().isEmpty());
     }
 
     // ---- in a real X window ----------------------------------------------------------------

@@ -15,12 +15,12 @@
 #include "OrderDetailsViewController.h"
 #include "ProgressOverlay.h"
 #include "QiaoliServicesViewController.h"
-#include "QrImage.h"
 #include "RedemptionJournal.h"
 #include "SelectServiceViewController.h"
 #include "SyntheticFrameSource.h"
 #include "TwoDimensionalViewController.h"
 #include "ZBarReaderView.h"
+#include "tools/QrImage.h"
 
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -242,16 +242,16 @@ private:
             const QString path = files.filePath(QStringLiteral("other.png"));
             QVERIFY(codeImage(QStringLiteral("1012000000000002")).save(path));
             auto asked = std::make_shared<bool>(false);
-            harness::answerNextFileDialog(
-                [asked, path](QFileDialog* dialog) {
-                    *asked = true;
-                    // Typed whole into the name field, as a person would paste it.
-                    dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
-                    QMetaObject::invokeMethod(dialog, "accept");
-                },
-                1000);   // over before the row ends, so it cannot answer a later row's chooser
+            QPointer<QTimer> answer = harness::answerNextFileDialog([asked, path](QFileDialog* dialog) {
+                *asked = true;
+                // Typed whole into the name field, as a person would paste it.
+                dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(path);
+                QMetaObject::invokeMethod(dialog, "accept");
+            });
             QTest::keyClick(focus, Qt::Key_O, Qt::ControlModifier);
-            harness::spin(1100);
+            harness::spin(1000);
+            // Disarmed before the row ends, so it cannot answer a later row's chooser.
+            delete answer;
             m_chooserOpened = *asked;
         } else if (second == QLatin1String("drop")) {
             const QString path = files.filePath(QStringLiteral("dropped.png"));

@@ -125,17 +125,29 @@ private slots:
     {
         QTest::addColumn<int>("height");
         QTest::addColumn<QString>("image");
-        QTest::newRow("4-inch") << 568 << "640_1136";
-        QTest::newRow("just taller than 3.5-inch") << 481 << "640_1136";
-        QTest::newRow("3.5-inch") << 480 << "640_960";
+        // Where a point is one pixel the same picture is shown drawn at half size; at any zoom
+        // or screen of more pixels a point, the full one.
+        QTest::addColumn<qreal>("ratio");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("4-inch") << 568 << "640_1136" << 1.0 << "320_568";
+        QTest::newRow("4-inch, zoomed 125 %") << 568 << "640_1136" << 1.25 << "640_1136";
+        QTest::newRow("just taller than 3.5-inch") << 481 << "640_1136" << 2.0 << "640_1136";
+        QTest::newRow("3.5-inch") << 480 << "640_960" << 1.0 << "320_480";
+        QTest::newRow("3.5-inch, two pixels a point") << 480 << "640_960" << 2.0 << "640_960";
     }
 
     void launchImageByScreenHeight()
     {
         QFETCH(int, height);
         QFETCH(QString, image);
+        QFETCH(qreal, ratio);
+        QFETCH(QString, shown);
         QCOMPARE(welcomeViewController::launchImageName(height), image);
-        QVERIFY2(!uikit::imageNamed(image).isNull(), qPrintable(image));
+        QCOMPARE(welcomeViewController::launchImageName(height, ratio), shown);
+        const QPixmap full = uikit::imageNamed(image);
+        const QPixmap picture = uikit::imageNamed(shown);
+        QVERIFY2(!picture.isNull(), qPrintable(shown));
+        QCOMPARE(picture.size() * (image == shown ? 1 : 2), full.size());
     }
 
     void automaticLoginDecision_data()

@@ -21,7 +21,7 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/korvane-tour-test.XXXXXXXX")
 
 # Every process of this run carries this mark in its environment, so that whatever is left over
 # can be found (and is, at the end, whether the checks passed or not).
-python=/usr/bin/python3
+python=${KORVANE_PYTHON:-/usr/bin/python3}   # as scripts/run has it
 [ -x "$python" ] || python=python3
 mark="KORVANE_TEST_RUN=tour-$$-$RANDOM$RANDOM"
 export "${mark?}"

@@ -3,7 +3,7 @@
 #include "CodePayload.h"
 #include "DataCrypto.h"
 #include "FrameDecoder.h"
-#include "QrImage.h"
+#include "tools/QrImage.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

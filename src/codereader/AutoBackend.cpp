@@ -1,7 +1,10 @@
 #include "AutoBackend.h"
 
+#include "LocalBinarizer.h"
+
 #include <QHash>
 
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -42,13 +45,21 @@ DecoderBackend::Found AutoBackend::scan(const uchar* y800, int width, int height
 DecoderBackend::Found AutoBackend::scanVideo(const uchar* y800, int width, int height, int stride)
 {
     const ZbarBackend::Reads zbar = m_zbar.read(y800, width, height, stride);
+    // A frame ZXing can find nothing in (a wall, a covered lens, the dark) costs no more than zbar;
+    // nor does it take the inverse's turn.
+    if (!LocalBinarizer::hasDetail(y800, width, height, stride))
+        return merged(zbar, {});
     Found zxing = m_zxing.scan(y800, width, height, stride);
     if (zbar.found.symbols.isEmpty() && zxing.symbols.isEmpty()) {
         m_inverseTurn = !m_inverseTurn;
         if (m_inverseTurn)
-            zxing = m_zxing.scan(inverted(y800, width, height, stride), width, height, width);
+            zxing = m_zxing.scanInverse(y800, width, height, stride);
     }
+    return merged(zbar, zxing);
+}
 
+DecoderBackend::Found AutoBackend::merged(const ZbarBackend::Reads& zbar, const Found& zxing)
+{
     const qint64 now = m_clock.elapsed();
     Found found;
     for (qsizetype i = 0; i < zbar.found.symbols.size(); ++i) {
@@ -99,7 +110,15 @@ const uchar* AutoBackend::inverted(const uchar* y800, int width, int height, int
     for (int row = 0; row < height; ++row) {
         const uchar* in = y800 + qsizetype(row) * stride;
         uchar* line = out + qsizetype(row) * width;
-        for (int x = 0; x < width; ++x)
+        // 255 - g is g with every bit flipped: eight pixels at a time.
+        int x = 0;
+        for (; x + 8 <= width; x += 8) {
+            quint64 pixels;
+            std::memcpy(&pixels, in + x, sizeof pixels);
+            pixels = ~pixels;
+            std::memcpy(line + x, &pixels, sizeof pixels);
+        }
+        for (; x < width; ++x)
             line[x] = uchar(255 - in[x]);
     }
     return out;

@@ -16,8 +16,10 @@
 // either library reads it and again only once neither has read it for SymbolCache::kForgetAfterMs,
 // whichever library read it; zbar's other symbologies are reported as zbar's cache says. Where
 // neither library reads anything, every other such frame is also read by ZXing as its inverse
-// (light modules on dark, a phone in dark mode), which bounds that extra work to half a ZXing
-// pass per empty frame.
+// (light modules on dark, a phone in dark mode; ZxingBackend::scanInverse, no inverted copy),
+// which bounds that extra work to half a ZXing pass per empty frame. A frame with no 8x8 block spanning more than 24
+// grey levels (a wall, a covered lens, the dark) holds nothing ZXing's binarizer can see, so zbar alone reads it and it
+// takes no inverse turn.
 //
 // Still use: zbar scans every line (density 1), since reading matters more than time there, and
 // both libraries read the inverse of a picture in which they found nothing. A code read by both
@@ -31,6 +33,8 @@ public:
 
 private:
     Found scanVideo(const uchar* y800, int width, int height, int stride);
+    // What to report of a video frame's reads by the two libraries.
+    Found merged(const ZbarBackend::Reads& zbar, const Found& zxing);
     Found scanStill(const uchar* y800, int width, int height, int stride);
     Found readStill(const uchar* y800, int width, int height, int stride);
     // The frame with every grey level turned over, packed (stride == width) in m_inverse.

@@ -3,9 +3,11 @@
 #include "Md5.h"
 #include "SigningSalt.h"
 
+#include <QLibrary>
 #include <QStringDecoder>
 
 #include <openssl/evp.h>
+#include <openssl/opensslv.h>
 
 #include <array>
 #include <cstring>
@@ -33,6 +35,49 @@ constexpr int kBlockSize = 16;
 constexpr int kKeyBufferSize = kBlockSize + 1;
 constexpr int kInputBytesPerLine = 48;
 
+// libcrypto is loaded the first time a code is enciphered or deciphered rather than with the
+// program: its loading and relocation cost about a millisecond before the first screen, and only
+// reading and making codes need it. The functions keep the signatures of the headers built against.
+struct Cipher {
+    decltype(&EVP_CIPHER_CTX_new) ctxNew = nullptr;
+    decltype(&EVP_CIPHER_CTX_free) ctxFree = nullptr;
+    decltype(&EVP_aes_128_ecb) aes128Ecb = nullptr;
+    decltype(&EVP_CipherInit_ex) init = nullptr;
+    decltype(&EVP_CIPHER_CTX_set_padding) setPadding = nullptr;
+    decltype(&EVP_CipherUpdate) update = nullptr;
+    decltype(&EVP_CipherFinal_ex) final = nullptr;
+
+    bool usable() const { return ctxNew && ctxFree && aes128Ecb && init && setPadding && update && final; }
+};
+
+template <typename Function> void resolve(QLibrary& library, const char* name, Function& function)
+{
+    function = reinterpret_cast<Function>(library.resolve(name));
+}
+
+const Cipher& cipher()
+{
+    static const Cipher loaded = [] {
+        Cipher c;
+        QLibrary library(QStringLiteral("crypto"), OPENSSL_VERSION_MAJOR);
+        if (!library.load()) {
+            qWarning("codes cannot be enciphered or deciphered: %s", qPrintable(library.errorString()));
+            return c;
+        }
+        resolve(library, "EVP_CIPHER_CTX_new", c.ctxNew);
+        resolve(library, "EVP_CIPHER_CTX_free", c.ctxFree);
+        resolve(library, "EVP_aes_128_ecb", c.aes128Ecb);
+        resolve(library, "EVP_CipherInit_ex", c.init);
+        resolve(library, "EVP_CIPHER_CTX_set_padding", c.setPadding);
+        resolve(library, "EVP_CipherUpdate", c.update);
+        resolve(library, "EVP_CipherFinal_ex", c.final);
+        if (!c.usable())
+            qWarning("codes cannot be enciphered or deciphered: %s lacks a function", qPrintable(library.fileName()));
+        return c;
+    }();
+    return loaded;
+}
+
 std::optional<QByteArray> aes128(const QByteArray& input, const QString& key, bool encrypt)
 {
     const QByteArray keyBytes = key.toUtf8();
@@ -41,23 +86,25 @@ std::optional<QByteArray> aes128(const QByteArray& input, const QString& key, bo
     unsigned char keyBuffer[kKeyBufferSize] = {};
     std::memcpy(keyBuffer, keyBytes.constData(), static_cast<size_t>(keyBytes.size()));
 
-    const std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> ctx(EVP_CIPHER_CTX_new(),
-                                                                              &EVP_CIPHER_CTX_free);
+    const Cipher& c = cipher();
+    if (!c.usable())
+        return std::nullopt;
+    const std::unique_ptr<EVP_CIPHER_CTX, decltype(c.ctxFree)> ctx(c.ctxNew(), c.ctxFree);
     if (!ctx)
         return std::nullopt;
-    if (EVP_CipherInit_ex(ctx.get(), EVP_aes_128_ecb(), nullptr, keyBuffer, nullptr, encrypt ? 1 : 0) != 1)
+    if (c.init(ctx.get(), c.aes128Ecb(), nullptr, keyBuffer, nullptr, encrypt ? 1 : 0) != 1)
         return std::nullopt;
-    EVP_CIPHER_CTX_set_padding(ctx.get(), 1);
+    c.setPadding(ctx.get(), 1);
 
     // One output area of input + one block, filled in a single pass.
     QByteArray output(input.size() + kBlockSize, Qt::Uninitialized);
     auto* out = reinterpret_cast<unsigned char*>(output.data());
     int written = 0;
     int finalWritten = 0;
-    if (EVP_CipherUpdate(ctx.get(), out, &written, reinterpret_cast<const unsigned char*>(input.constData()),
-                         static_cast<int>(input.size()))
+    if (c.update(ctx.get(), out, &written, reinterpret_cast<const unsigned char*>(input.constData()),
+                 static_cast<int>(input.size()))
             != 1
-        || EVP_CipherFinal_ex(ctx.get(), out + written, &finalWritten) != 1) {
+        || c.final(ctx.get(), out + written, &finalWritten) != 1) {
         return std::nullopt;
     }
     output.truncate(written + finalWritten);

@@ -2,9 +2,9 @@
 
 #include "AlertView.h"
 #include "Application.h"
-#include "Md5.h"
 #include "ProgressOverlay.h"
 #include "Window.h"
+#include "codes/Md5.h"
 
 #include <QPointer>
 

@@ -202,7 +202,7 @@ void CodeViewController::confirmConsume(RedemptionGate::Hold hold, const QString
     texts.consumedElsewhere = QStringLiteral("订单消费成功");
     texts.refusedTag = RefusedAlertTag;
     if (confirmationTag == ConfirmDirectOrderAlertTag)
-        texts.failureMessage = [](int) { return QStringLiteral("网络异常,请检查网络"); };
+        texts.failureMessage = &ConsumeFlow::networkFailureMessage;
     texts.failedTag = FailedAlertTag;
     texts.unknownTag = UnknownOutcomeAlertTag;
 

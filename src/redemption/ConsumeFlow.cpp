@@ -5,6 +5,7 @@
 #include "DataModel.h"
 #include "DictionaryHelper.h"
 #include "HttpClient.h"
+#include "JournalGuard.h"
 #include "KVWAAlertView.h"
 #include "KVWAReminderClass.h"
 #include "Log.h"
@@ -127,6 +128,11 @@ void confirmed(const std::shared_ptr<Run>& run)
 {
     QList<ConsumeFlow::PreSendCheck> checks{&ConsumeFlow::askAboutUnknownOutcome};
     checks += extraChecks();
+    // Last, so that once it says go the entry is written in the same turn of the event loop,
+    // with nothing between the check and the write.
+    checks += [](const ConsumeFlow::Consume&, ConsumeFlow::Proceed proceed) {
+        JournalGuard::confirmRecording(nullptr, proceed);
+    };
     runChecks(checks, 0, run->consume, [run](bool go) {
         if (go)
             send(run);

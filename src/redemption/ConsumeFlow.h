@@ -101,4 +101,6 @@ public:
     static QString describe(const Consume& consume);
 
     static QString unknownOutcomeMessage() { return QStringLiteral("核销结果未知,请在核销记录中核对"); }
+    // What the direct-order consumes say for any failure that never reached the platform.
+    static QString networkFailureMessage(int /*transportCode*/) { return QStringLiteral("网络异常,请检查网络"); }
 };

@@ -31,7 +31,6 @@
 #include <QApplication>
 #include <QDropEvent>
 #include <QEventLoop>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,11 +48,6 @@ constexpr int kTabBarHeight = 49;
 constexpr int kLineTop = 65;
 constexpr int kLineBottom = 290;
 constexpr int kLineStep = 15;
-
-QString describe(const QJsonObject& reply)
-{
-    return QString::fromUtf8(QJsonDocument(reply).toJson(QJsonDocument::Indented));
-}
 
 bool isImageFile(const QString& path)
 {
@@ -439,7 +433,7 @@ void TwoDimensionalViewController::confirmOrder(RedemptionGate::Hold hold, const
     texts.questionTag = confirmationTag;
     texts.consumedMessage = QStringLiteral("订单消费成功");
     texts.consumedButtons = {QStringLiteral("继续扫描"), QStringLiteral("查看订单")};
-    texts.failureMessage = [](int) { return QStringLiteral("网络异常,请检查网络"); };
+    texts.failureMessage = &ConsumeFlow::networkFailureMessage;
     runConsume(hold, consume, texts);
 }
 

@@ -3,10 +3,14 @@
 #include "KVWAReminderClass.h"
 #include "RedemptionJournal.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include <cstdio>
 
 #include "Application.h"
 #include "LoginViewController.h"
+#include "Resources.h"
 #include "RootViewController.h"
 #include "UserDefaults.h"
 #include "Window.h"
@@ -55,6 +59,20 @@ void AppDelegate::setUpZoom()
         defaults.setObject(percent, kZoomKey);
         defaults.synchronize();
     });
+}
+
+void AppDelegate::prepareNextScreens()
+{
+    // The launch screen is a picture; the login screen or the first tab after it is the first to
+    // draw text, and the first text makes fontconfig read its configuration and caches and Qt
+    // list every font, the largest part of the time from signing in to the first tab. The tab
+    // pictures are drawn from SVG (with text) once and then kept in the picture cache. Done
+    // here, in the launch screen's wait, neither is on that path.
+    QFontMetrics(QApplication::font()).horizontalAdvance(QStringLiteral("商户"));
+    for (const auto& [normal, selected] : RootViewController::tabPictureNames()) {
+        uikit::imageNamed(normal);
+        uikit::imageNamed(selected);
+    }
 }
 
 void AppDelegate::openRedemptionJournal(const QString& path)

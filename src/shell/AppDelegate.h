@@ -27,6 +27,9 @@ public:
     // when it cannot be used or written ("本次运行不记录核销"), when an ended run left consumes
     // without an answer, and, later, when the file was deleted or replaced and opened again.
     void openRedemptionJournal(const QString& path);
+    // Loads what the screens after the launch screen need first (the font database, the Chinese
+    // font, the tab bar's pictures), while the launch screen waits before signing in.
+    static void prepareNextScreens();
 
 private:
     void setUpZoom();

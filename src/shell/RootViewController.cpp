@@ -19,6 +19,15 @@ RootViewController::RootViewController(QObject* parent)
 {
 }
 
+QList<QPair<QString, QString>> RootViewController::tabPictureNames()
+{
+    // The scanning tab sits third but draws picture pair 4; code entry, fourth, draws pair 3.
+    QList<QPair<QString, QString>> names;
+    for (const int pair : {1, 2, 4, 3, 5})
+        names.append({QStringLiteral("tabbar_%1_1").arg(pair), QStringLiteral("tabbar_%1_2").arg(pair)});
+    return names;
+}
+
 void RootViewController::viewDidLoad()
 {
     uikit::TabBarController::viewDidLoad();
@@ -37,12 +46,11 @@ void RootViewController::viewDidLoad()
         new BaseNavViewController(SetUpVC),
     });
 
-    // The scanning tab sits third but draws picture pair 4; code entry, fourth, draws pair 3.
-    const int pictures[] = {1, 2, 4, 3, 5};
-    for (int i = 0; i < 5; ++i) {
+    const QList<QPair<QString, QString>> pictures = tabPictureNames();
+    for (int i = 0; i < int(pictures.size()); ++i) {
         uikit::TabBarItem item;
-        item.image = uikit::imageNamed(QStringLiteral("tabbar_%1_1").arg(pictures[i]));
-        item.selectedImage = uikit::imageNamed(QStringLiteral("tabbar_%1_2").arg(pictures[i]));
+        item.image = uikit::imageNamed(pictures[i].first);
+        item.selectedImage = uikit::imageNamed(pictures[i].second);
         item.tag = i;
         item.imageInsets = QMargins(6, 5, -6, -5);
         setItem(i, item);

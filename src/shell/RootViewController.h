@@ -17,6 +17,8 @@ class RootViewController : public uikit::TabBarController {
     Q_OBJECT
 public:
     static const QString kCameraDeniedMessage;
+    // The tab bar's pictures, tab by tab: the normal one, then the selected one.
+    static QList<QPair<QString, QString>> tabPictureNames();
 
     explicit RootViewController(QObject* parent = nullptr);
 

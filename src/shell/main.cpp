@@ -111,10 +111,12 @@ int main(int argc, char** argv)
     delegate.setStartZoom(options.zoom);
     delegate.applicationDidFinishLaunchingWithOptions();
     // Opening the journal loads the SQL driver and reads the file: the launch screen does not need
-    // it, and nothing is consumed before someone has signed in.
+    // it, and nothing is consumed before someone has signed in. Nor does it draw text or the tabs.
     const QString journalFile = options.journalFile.isEmpty() ? RedemptionJournal::defaultPath() : options.journalFile;
-    FirstPaintReport::afterFirstPaint(delegate.window(),
-                                      [&delegate, journalFile] { delegate.openRedemptionJournal(journalFile); });
+    FirstPaintReport::afterFirstPaint(delegate.window(), [&delegate, journalFile] {
+        delegate.openRedemptionJournal(journalFile);
+        AppDelegate::prepareNextScreens();
+    });
 
     std::unique_ptr<ScreenshotRecorder> recorder;
     if (!options.screenshotDir.isEmpty()) {

@@ -12,6 +12,7 @@
 #include "RootViewController.h"
 #include "UserDefaults.h"
 #include "Window.h"
+#include "Zoom.h"
 
 #include <QJsonObject>
 #include <QLabel>
@@ -34,12 +35,34 @@ QString welcomeViewController::launchImageName(int screenHeight)
     return screenHeight > 480 ? QStringLiteral("640_1136") : QStringLiteral("640_960");
 }
 
+QString welcomeViewController::launchImageName(int screenHeight, qreal devicePixelRatio)
+{
+    // The pictures are drawn for two pixels a point; where a point is one pixel, the half-size copy
+    // made at build time has a quarter of the pixels to inflate and none to scale down before the
+    // first paint. Any larger ratio takes the full picture, so the zoom never shows it blurred.
+    if (devicePixelRatio > 1.0)
+        return launchImageName(screenHeight);
+    return screenHeight > 480 ? QStringLiteral("320_568") : QStringLiteral("320_480");
+}
+
+void welcomeViewController::showLaunchImage()
+{
+    if (!m_imageView)
+        return;
+    const QString name = launchImageName(uikit::Application::screenSize().height(), view()->devicePixelRatioF());
+    if (name == m_launchImageName)
+        return;
+    m_launchImageName = name;
+    m_imageView->setPixmap(uikit::imageNamed(name));
+}
+
 void welcomeViewController::viewDidLoad()
 {
     QWidget* v = view();
     m_imageView = new QLabel(v);
     m_imageView->setScaledContents(true);
-    m_imageView->setPixmap(uikit::imageNamed(launchImageName(uikit::Application::screenSize().height())));
+    showLaunchImage();
+    connect(uikit::Zoom::instance(), &uikit::Zoom::percentChanged, this, &welcomeViewController::showLaunchImage);
 
     activityIndicatorView = new uikit::Spinner(v, Qt::gray);
     viewDidLayoutSubviews();

@@ -18,6 +18,9 @@ public:
 
     // The launch picture for a screen of this height in points.
     static QString launchImageName(int screenHeight);
+    // The one shown at this many device pixels a point: the same picture, drawn at half size
+    // where a point is one pixel.
+    static QString launchImageName(int screenHeight, qreal devicePixelRatio);
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
@@ -30,6 +33,9 @@ public:
 
 private:
     void presentLoginViewController(bool animated);
+    // Shows the launch picture for the screen and the zoom of now.
+    void showLaunchImage();
 
     QLabel* m_imageView = nullptr;
+    QString m_launchImageName;
 };

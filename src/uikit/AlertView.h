@@ -46,7 +46,6 @@ public:
     void setDelegate(QObject* delegate) { m_delegate = delegate; }
 
     void setAlertViewStyle(Style style);
-    Style alertViewStyle() const { return m_style; }
     QLineEdit* textFieldAtIndex(int index) const;
 
     int numberOfButtons() const { return int(m_buttonTitles.size()); }

@@ -47,13 +47,9 @@ public:
     int columns() const { return m_columns; }
     void setColumns(int columns) { setAndReload(m_columns, qMax(1, columns)); }
     // A width of 0 makes the tiles share the row equally (after the minimum spacing).
-    QSizeF itemSize() const { return m_itemSize; }
     void setItemSize(const QSizeF& size) { setAndReload(m_itemSize, size); }
-    qreal minimumLineSpacing() const { return m_lineSpacing; }
     void setMinimumLineSpacing(qreal spacing) { setAndReload(m_lineSpacing, spacing); }
-    qreal minimumInteritemSpacing() const { return m_interitemSpacing; }
     void setMinimumInteritemSpacing(qreal spacing) { setAndReload(m_interitemSpacing, spacing); }
-    EdgeInsets sectionInset() const { return m_sectionInset; }
     void setSectionInset(const EdgeInsets& inset) { setAndReload(m_sectionInset, inset); }
     qreal headerHeight() const { return m_headerHeight; }
     void setHeaderHeight(qreal height) { setAndReload(m_headerHeight, height); }

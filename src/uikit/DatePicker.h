@@ -33,8 +33,6 @@ public:
     // The earliest and latest instants that may be chosen; an invalid one sets no bound.
     void setMinimumDate(const QDateTime& date);
     void setMaximumDate(const QDateTime& date);
-    QDateTime minimumDate() const { return m_min; }
-    QDateTime maximumDate() const { return m_max; }
 
     // Shows the day of `date` in the zone and keeps its time of day; held within the bounds.
     void setDate(const QDateTime& date, bool animated = false);

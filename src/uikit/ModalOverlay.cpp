@@ -5,8 +5,10 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QHash>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QSet>
 #include <QWidget>
 
@@ -21,6 +23,8 @@ struct OpenOverlay {
     QPointer<QWidget> previousFocus;   // where they went before it opened
     QSet<int> held;                    // keys down when it opened, until each is let go
     quint64 lastKeyBefore = 0;         // window-system time of the last key pressed before it opened
+    quint64 lastPressBefore = 0;       // the same for the last mouse press
+    Qt::MouseButtons swallowed;        // buttons whose press it dropped, until they are let go
 };
 
 // A key from the window system this soon after the one before the overlay opened was on its way
@@ -51,6 +55,7 @@ public:
     QSet<int> down;
     QHash<int, quint64> releasedAt;   // window-system time each key was last let go
     quint64 lastPressAt = 0;          // window-system time of the newest key press
+    quint64 lastMousePressAt = 0;     // window-system time of the newest mouse press
 
     // Drops the overlays deleted while open.
     void prune()
@@ -100,6 +105,9 @@ protected:
                 o.held.clear();
             return false;
         }
+        if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick
+            || type == QEvent::MouseButtonRelease)
+            return filterMouse(qobject_cast<QWidget*>(watched), static_cast<QMouseEvent*>(event));
         if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
             return false;
         auto* keyEvent = static_cast<QKeyEvent*>(event);
@@ -155,6 +163,34 @@ protected:
 
 private:
     using QObject::QObject;
+
+    // The second click of a double-click meant for what opened an overlay lands on the overlay
+    // (its button may lie under the pointer): a press this soon after the one before it opened
+    // is dropped, with its release. Only the window system's clicks carry a time to go by.
+    bool filterMouse(QWidget* target, QMouseEvent* event)
+    {
+        static const bool fromWindowSystem = QGuiApplication::platformName() != QLatin1String("offscreen")
+            && QGuiApplication::platformName() != QLatin1String("minimal");
+        const bool timed = fromWindowSystem && event->timestamp() != 0;
+        const bool press = event->type() != QEvent::MouseButtonRelease;
+        if (press && timed)
+            lastMousePressAt = event->timestamp();
+        OpenOverlay* top = target ? topIn(target->window()) : nullptr;
+        if (!top || !holds(top->overlay, target))
+            return false;
+        if (!press) {
+            if (!(top->swallowed & event->button()))
+                return false;
+            top->swallowed &= ~event->button();
+            return true;
+        }
+        const bool tooSoon = timed && top->lastPressBefore != 0 && event->timestamp() >= top->lastPressBefore
+            && event->timestamp() - top->lastPressBefore < kReactionMs;
+        if (!tooSoon && !(top->swallowed & event->button()))
+            return false;
+        top->swallowed |= event->button();
+        return true;
+    }
 };
 
 void installModalKeyFilter()
@@ -244,6 +280,7 @@ void openModalOverlay(QWidget* overlay, ModalKeys keys, QWidget* focus)
     entry.previousFocus = holds(overlay, focused) ? nullptr : focused;
     entry.held = filter->down;
     entry.lastKeyBefore = filter->lastPressAt;
+    entry.lastPressBefore = filter->lastMousePressAt;
     filter->open.append(entry);
 
     // Window-system keys go to the focus widget of the active window.

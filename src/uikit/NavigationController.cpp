@@ -102,12 +102,6 @@ void NavigationBar::setBarTintColor(const QColor& color)
     update();
 }
 
-void NavigationBar::setBackgroundImage(const QPixmap& image)
-{
-    m_background = image;
-    update();
-}
-
 void NavigationBar::setItems(QWidget* titleView, QWidget* leftButton)
 {
     if (m_titleView && m_titleView != titleView)
@@ -130,10 +124,7 @@ void NavigationBar::setItems(QWidget* titleView, QWidget* leftButton)
 void NavigationBar::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    if (!m_background.isNull())
-        p.drawPixmap(rect(), m_background);
-    else
-        p.fillRect(rect(), m_tint);
+    p.fillRect(rect(), m_tint);
 }
 
 void NavigationBar::resizeEvent(QResizeEvent* event)

@@ -64,7 +64,7 @@ private:
     bool m_transitioning = false;
 };
 
-// The bar itself: a tint colour or background image, a centred title view and a left button.
+// The bar itself: a tint colour, a centred title view and a left button.
 class NavigationBar : public QWidget {
     Q_OBJECT
 public:
@@ -72,7 +72,6 @@ public:
 
     void setBarTintColor(const QColor& color);
     QColor barTintColor() const { return m_tint; }
-    void setBackgroundImage(const QPixmap& image);
 
     void setItems(QWidget* titleView, QWidget* leftButton);
     QWidget* titleView() const { return m_titleView; }
@@ -86,7 +85,6 @@ private:
     void layoutItems();
 
     QColor m_tint = QColor(56, 144, 209);
-    QPixmap m_background;
     QPointer<QWidget> m_titleView;
     QPointer<QWidget> m_leftButton;
 };

@@ -41,7 +41,6 @@ public:
 
     // Rows first..last (inclusive) may be chosen; every row when the range is reset.
     void setEnabledRange(int first, int last);
-    void resetEnabledRange() { setEnabledRange(0, INT_MAX); }
     bool isRowEnabled(int row) const;
 
     // A person's turn by `rows` (keys, the mouse wheel): stops at the ends of the enabled range

@@ -53,11 +53,8 @@ public:
     State state() const { return m_state; }
     void setState(State state);
 
-    QString pullToRefreshText() const { return m_pullToRefreshText; }
     void setPullToRefreshText(const QString& text);
-    QString releaseToRefreshText() const { return m_releaseToRefreshText; }
     void setReleaseToRefreshText(const QString& text);
-    QString refreshingText() const { return m_refreshingText; }
     void setRefreshingText(const QString& text);
     // Shows the text of the current state in the status label.
     void settingLabelText();
@@ -69,8 +66,6 @@ public:
     // `action` is a slot or Q_INVOKABLE of `target`, by name or in SLOT() form, taking this
     // control or nothing. The target is not owned; once it is gone it is not called.
     void setBeginRefreshingTarget(QObject* target, const char* action);
-    QObject* beginRefreshingTaget() const { return m_beginRefreshingTaget.data(); }
-    QByteArray beginRefreshingAction() const { return m_beginRefreshingAction; }
     // Called when loading starts, after the target's action.
     void setBeginRefreshingCallback(std::function<void()> callback) { m_beginRefreshingCallback = std::move(callback); }
     const std::function<void()>& beginRefreshingCallback() const { return m_beginRefreshingCallback; }

@@ -22,7 +22,7 @@ namespace uikit {
 // - disk: the raw replies in a QNetworkDiskCache, limited to 50 MB, preferred over the network
 //   even when old, so pictures come back after a restart without a server.
 // Requests for an address already on its way join that fetch instead of sending another.
-// A picture may not be larger than maximumPictureBytes(): it is read as it comes, and past the
+// A picture may not be larger than the limit set with setMaximumPictureBytes(): it is read as it comes, and past the
 // limit the download is aborted and answered with a null pixmap. A download nobody waits for
 // any more (every asker's context gone or its request cancelled) is aborted too.
 // Everything happens on the thread the loader lives on (the main thread).
@@ -49,7 +49,6 @@ public:
     void cancelLoad(const QUrl& url, QObject* context);
 
     void setMaximumPictureBytes(qint64 bytes) { m_maxBytes = bytes; }
-    qint64 maximumPictureBytes() const { return m_maxBytes; }
     // Whether a download of url is under way (for tests).
     bool isFetching(const QUrl& url) const { return m_fetches.contains(url); }
 

@@ -22,7 +22,7 @@ QString imagePath(const QString& name)
     if (QFileInfo::exists(base) && QFileInfo(base).isFile()) {
         path = base;
     } else {
-        for (const char* ext : {".png", ".svg", ".jpg"}) {
+        for (const char* ext : {".png", ".ppm", ".svg", ".jpg"}) {
             const QString candidate = base + QLatin1String(ext);
             if (QFileInfo::exists(candidate)) {
                 path = candidate;
@@ -39,10 +39,15 @@ namespace {
 // Vector pictures are drawn at twice their size in points, so they stay sharp at a 200 % zoom
 // (and on a screen of two pixels a point); a picture that is not vector is taken as it is. The
 // launch pictures are drawn for two pixels a point already (640 wide for a 320-point screen).
+// Each file is read in the format its name gives: a reader left to guess loads every image
+// plugin there is (SVG, GIF, ICO, JPEG and their libraries) to ask each one before using Qt's
+// own PNG reader. A file whose content does not match its name is still read by guessing.
 QPixmap loadPicture(const QString& path)
 {
-    if (path.endsWith(QLatin1String(".svg"), Qt::CaseInsensitive)) {
-        QImageReader reader(path);
+    const QByteArray format = QFileInfo(path).suffix().toLower().toLatin1();
+    QImageReader reader(path, format);
+    reader.setAutoDetectImageFormat(false);
+    if (format == "svg") {
         const QSize points = reader.size();
         if (points.isValid() && points.width() < 640) {
             reader.setScaledSize(points * 2);
@@ -53,6 +58,9 @@ QPixmap loadPicture(const QString& path)
             }
         }
     }
+    QImage image = reader.read();
+    if (!image.isNull())
+        return QPixmap::fromImage(std::move(image));
     QPixmap pixmap;
     pixmap.load(path);
     return pixmap;

@@ -293,8 +293,8 @@ qreal ScrollView::rubberBand(qreal y) const
 {
     const qreal minY = minimumContentOffsetY();
     const qreal maxY = maximumContentOffsetY();
-    const bool canScroll = m_alwaysBounceVertical || m_contentSize.height() + m_inset.top + m_inset.bottom > height();
-    if (!m_bounces || !canScroll)
+    // Content shorter than the view bounces too, as on the phone.
+    if (!m_bounces)
         return qBound(minY, y, maxY);
     const qreal d = height() > 0 ? qreal(height()) : 568.0;
     auto resist = [d](qreal x) { return (1.0 - 1.0 / (x * kRubberBandCoefficient / d + 1.0)) * d; };
@@ -411,7 +411,7 @@ void ScrollView::mousePressEvent(QMouseEvent* event)
     m_velocity = 0;
     m_moveClock.start();
     // A press that stops moving content is not a tap.
-    m_pressStoppedScrolling = m_offsetAnimation && m_scrollEnabled;
+    m_pressStoppedScrolling = !m_offsetAnimation.isNull();
     if (m_pressStoppedScrolling)
         stopOffsetAnimation();
     event->accept();
@@ -424,8 +424,6 @@ void ScrollView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     event->accept();
-    if (!m_scrollEnabled)
-        return;
     const QPointF pos = event->position();
     if (!m_dragging) {
         if ((pos - m_pressPos).manhattanLength() <= kDragThreshold)
@@ -460,10 +458,6 @@ void ScrollView::mouseReleaseEvent(QMouseEvent* event)
 
 void ScrollView::wheelEvent(QWheelEvent* event)
 {
-    if (!m_scrollEnabled) {
-        event->ignore();
-        return;
-    }
     qreal dy = event->pixelDelta().y();
     if (dy == 0)
         dy = event->angleDelta().y() / 120.0 * kWheelNotchPoints;
@@ -561,15 +555,6 @@ void ScrollView::addFooterWithCallback(std::function<void()> callback)
     ensureFooter()->setBeginRefreshingCallback(std::move(callback));
 }
 
-void ScrollView::removeFooter()
-{
-    if (RefreshFooterView* f = m_footer) {
-        m_footer = nullptr;
-        f->attachToScrollView(nullptr);
-        f->deleteLater();
-    }
-}
-
 void ScrollView::footerBeginRefreshing()
 {
     if (m_footer)
@@ -579,11 +564,6 @@ void ScrollView::footerEndRefreshing()
 {
     if (m_footer)
         m_footer->endRefreshing();
-}
-void ScrollView::setFooterHidden(bool hidden)
-{
-    if (m_footer)
-        m_footer->setHidden(hidden);
 }
 bool ScrollView::isFooterHidden() const
 {

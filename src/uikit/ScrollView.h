@@ -70,14 +70,9 @@ public:
     bool isDragging() const { return m_dragging; }
     bool isDecelerating() const { return m_decelerating; }
 
-    bool isScrollEnabled() const { return m_scrollEnabled; }
-    void setScrollEnabled(bool enabled) { m_scrollEnabled = enabled; }
     // With bounces off the offset never leaves [minimum, maximum].
     bool bounces() const { return m_bounces; }
     void setBounces(bool bounces) { m_bounces = bounces; }
-    // Lets a list shorter than the view be pulled too (lists need it for pull-to-refresh).
-    bool alwaysBounceVertical() const { return m_alwaysBounceVertical; }
-    void setAlwaysBounceVertical(bool bounce) { m_alwaysBounceVertical = bounce; }
 
     QColor backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(const QColor& color);
@@ -114,10 +109,8 @@ public:
 
     void addFooterWithTarget(QObject* target, const char* action);
     void addFooterWithCallback(std::function<void()> callback);
-    void removeFooter();
     void footerBeginRefreshing();
     void footerEndRefreshing();
-    void setFooterHidden(bool hidden);
     bool isFooterHidden() const;
     bool isFooterRefreshing() const;
 
@@ -172,9 +165,7 @@ private:
 
     bool m_dragging = false;
     bool m_decelerating = false;
-    bool m_scrollEnabled = true;
     bool m_bounces = true;
-    bool m_alwaysBounceVertical = true;
     qreal m_unresistedY = 0;   // where the finger would hold the content without resistance
 
     // Mouse and wheel tracking.

@@ -58,16 +58,13 @@ public:
     qreal rowHeight() const { return m_rowHeight; }
     void setRowHeight(qreal height) { setAndReload(m_rowHeight, height); }
 
-    SeparatorStyle separatorStyle() const { return m_separatorStyle; }
     void setSeparatorStyle(SeparatorStyle style);
-    QColor separatorColor() const { return m_separatorColor; }
     void setSeparatorColor(const QColor& color);
 
     // Above the first section / below the last one, as tall as the view is when set. The list
     // takes the view (and deletes the one it replaces).
     QWidget* tableHeaderView() const { return m_tableHeaderView; }
     void setTableHeaderView(QWidget* view);
-    QWidget* tableFooterView() const { return m_tableFooterView; }
     void setTableFooterView(QWidget* view);
 
     int numberOfRowsInSection(int section) const { return itemsInSection(section); }
@@ -82,7 +79,6 @@ public:
     QRectF rectForHeaderInSection(int section) const;
     void scrollToRowAtIndexPath(const IndexPath& indexPath, ScrollPosition position, bool animated);
 
-    bool allowsSelection() const { return m_allowsSelection; }
     void setAllowsSelection(bool allows);
     IndexPath indexPathForSelectedRow() const { return selectedIndexPath(); }
     void deselectRowAtIndexPath(const IndexPath& indexPath, bool animated) { deselectIndexPath(indexPath, animated); }

@@ -23,13 +23,10 @@ public:
     SelectionStyle selectionStyle() const { return m_selectionStyle; }
     void setSelectionStyle(SelectionStyle style);
 
-    AccessoryType accessoryType() const { return m_accessoryType; }
     void setAccessoryType(AccessoryType type);
 
     // Drawn along the bottom edge when the list shows separators.
-    bool showsSeparator() const { return m_showsSeparator; }
     void setShowsSeparator(bool shows);
-    QColor separatorColor() const { return m_separatorColor; }
     void setSeparatorColor(const QColor& color);
 
 protected:

@@ -33,7 +33,6 @@ public:
     virtual void viewDidLayoutSubviews() { }
 
     // Containers.
-    ViewController* parentViewController() const { return m_parentController; }
     void setParentViewController(ViewController* parent);
     NavigationController* navigationController() const;
     TabBarController* tabBarController() const;
@@ -42,7 +41,6 @@ public:
     void presentViewController(ViewController* controller, bool animated, std::function<void()> completion = {});
     void dismissViewController(bool animated, std::function<void()> completion = {});
     ViewController* presentedViewController() const { return m_presented; }
-    ViewController* presentingViewController() const { return m_presenting; }
     // The controller seen on top: this one followed through its presented controllers.
     ViewController* topPresentedController();
 

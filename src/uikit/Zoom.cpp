@@ -108,9 +108,9 @@ void Zoom::installShortcuts(QWidget* window)
     add(QKeySequence(Qt::CTRL | Qt::Key_Equal), &Zoom::zoomIn);
     add(QKeySequence(Qt::CTRL | Qt::Key_Plus), &Zoom::zoomIn);
     add(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Plus), &Zoom::zoomIn);
-    add(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus), &Zoom::zoomIn);
+    add(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)), &Zoom::zoomIn);
     add(QKeySequence(Qt::CTRL | Qt::Key_Minus), &Zoom::zoomOut);
-    add(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus), &Zoom::zoomOut);
+    add(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)), &Zoom::zoomOut);
     add(QKeySequence(Qt::CTRL | Qt::Key_0), &Zoom::reset);
 }
 

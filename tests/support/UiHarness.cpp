@@ -142,7 +142,7 @@ bool waitForReplies(int timeoutMs)
         timeoutMs);
 }
 
-void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
+QPointer<QTimer> answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs)
 {
     auto* poll = new QTimer(qApp);
     const QDeadlineTimer deadline(timeoutMs);
@@ -151,7 +151,16 @@ void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int t
             if (auto* dialog = qobject_cast<QFileDialog*>(w); dialog && dialog->isVisible()) {
                 poll->stop();
                 poll->deleteLater();
+                QPointer<QFileDialog> answered(dialog);
                 answer(dialog);
+                // A dialog the answer did not close would hold the test in its modal loop until
+                // the program's time-out: close it, so the test fails on what it expected instead.
+                QTimer::singleShot(5000, qApp, [answered] {
+                    if (answered && answered->isVisible()) {
+                        qWarning("harness: the file dialog was still open 5 s after its answer; rejected");
+                        answered->reject();
+                    }
+                });
                 return;
             }
         if (deadline.hasExpired()) {
@@ -160,6 +169,7 @@ void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int t
         }
     });
     poll->start(50);
+    return poll;
 }
 
 quint64 nextServerTime(int stepMs)

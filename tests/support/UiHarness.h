@@ -2,8 +2,10 @@
 
 #include <QEvent>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 
 #include <functional>
 
@@ -83,8 +85,9 @@ private:
 };
 
 // Answers the next file dialog once it is on screen (a modal dialog runs its own event loop, so
-// the answer has to be armed before whatever opens it); gives up after `timeoutMs`.
-void answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs = 10000);
+// the answer has to be armed before whatever opens it); gives up after `timeoutMs`. Deleting the
+// returned poll disarms it (null once it has answered or given up).
+QPointer<QTimer> answerNextFileDialog(const std::function<void(QFileDialog*)>& answer, int timeoutMs = 10000);
 
 // Points the preferences at a fresh file in a temporary folder (before first use) and returns its path.
 QString useTemporaryPreferences();
