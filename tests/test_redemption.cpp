@@ -832,6 +832,9 @@ private slots:
             QSKIP("needs an X display (QT_QPA_PLATFORM=xcb) and xdotool");
         QFETCH(QString, screen);
         QFETCH(QString, input);
+        // A person's pace: the box takes its real 0.35 s to come in, so the keys after it are
+        // not taken for a second press of the key that opened it.
+        const harness::RealTime realTime;
         // A journal that records, so the only question is the consume's own.
         QTemporaryDir journalDir;
         QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
