@@ -166,6 +166,7 @@ private slots:
         QTest::newRow("Ctrl+- at 100 stays") << "-" << 100;
         QTest::newRow("up and down") << "= = = -" << 150;
         QTest::newRow("Ctrl+0 back to 100") << "= = = 0" << 100;
+        QTest::newRow("under an alert") << "A = =" << 150;
     }
 
     void keysStepThroughTheZoom()
@@ -180,8 +181,13 @@ private slots:
         field->setFocus();
         QTest::keyClicks(field, QStringLiteral("1234"));
 
+        QPointer<uikit::AlertView> alert;
         for (const QString& k : keys.split(QLatin1Char(' '))) {
-            if (k == QLatin1String("="))
+            if (k == QLatin1String("A")) {
+                alert
+                    = new uikit::AlertView(QString(), QStringLiteral("无效的订单"), nullptr, {QStringLiteral("确定")});
+                alert->show();
+            } else if (k == QLatin1String("="))
                 key(Qt::Key_Equal, Qt::ControlModifier);
             else if (k == QLatin1String("+"))
                 key(Qt::Key_Plus, Qt::ControlModifier);
@@ -193,6 +199,12 @@ private slots:
                 key(Qt::Key_0, Qt::ControlModifier);
         }
         QCOMPARE(zoom()->percent(), percent);
+        if (keys.startsWith(QLatin1Char('A'))) {
+            // The alert is still there to be answered, over the zoomed window.
+            QVERIFY(alert && !alert->isAnswered());
+            QCOMPARE(harness::alertCount(), 1);
+            harness::dismissAllAlerts();
+        }
         QCOMPARE(window->size(), QSize(320, 568));
         QCOMPARE(window->devicePixelRatioF(), percent / 100.0);
         QCOMPARE(nativeWindowSize(), QSize(qRound(320 * percent / 100.0), qRound(568 * percent / 100.0)));

@@ -2,6 +2,7 @@
 
 #include "Application.h"
 #include "Window.h"
+#include "Zoom.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -137,6 +138,9 @@ protected:
         auto* target = qobject_cast<QWidget*>(watched);
         OpenOverlay* top = target ? topIn(target->window()) : nullptr;
         if (!top)
+            return false;
+        // The window's zoom is not under the overlay: it works while one is open.
+        if (Zoom::isZoomKey(key, keyEvent->modifiers()))
             return false;
         const bool answers = top->keys.handles && top->keys.handles(key);
         if (type == QEvent::ShortcutOverride) {

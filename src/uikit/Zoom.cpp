@@ -97,6 +97,12 @@ void Zoom::apply()
     }
 }
 
+bool Zoom::isZoomKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    return (modifiers & Qt::ControlModifier)
+        && (key == Qt::Key_Equal || key == Qt::Key_Plus || key == Qt::Key_Minus || key == Qt::Key_0);
+}
+
 void Zoom::installShortcuts(QWidget* window)
 {
     const auto add = [window](const QKeySequence& keys, void (Zoom::*action)()) {

@@ -20,6 +20,8 @@ public:
     // The steps Ctrl+= and Ctrl+- move through.
     static const QList<int>& steps();
     static bool isStep(int percent) { return steps().contains(percent); }
+    // Whether a key press is one of the zoom keys (Ctrl with =, +, - or 0).
+    static bool isZoomKey(int key, Qt::KeyboardModifiers modifiers);
 
     static Zoom* instance();
 
