@@ -928,6 +928,9 @@ private slots:
         QFETCH(QString, slowPath);
         QFETCH(QString, failingPath);
         QFETCH(QString, notice);
+        // The refusal's text notice keeps its real 1.5 s: it must still be up after the 300 ms
+        // this case looks at the loading notice for.
+        const harness::RealTime realTime;
         sim->injectFault(slowPath, 0, QString(), {}, 1200);
         if (!failingPath.isEmpty())
             sim->injectFault(failingPath, 500, QStringLiteral("text/plain"), "{}");
