@@ -302,7 +302,8 @@ private slots:
         harness::spin(200);
         QCOMPARE(stack()->topViewController(), screen.data());   // not before half a second
         QVERIFY(harness::waitFor([&] { return stack()->topViewController() != screen.data(); }));
-        QVERIFY2(pressed.elapsed() >= 490, qPrintable(QString::number(pressed.elapsed())));
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(pressed.elapsed() >= 475, qPrintable(QString::number(pressed.elapsed())));
         settle();
         QCOMPARE(stack()->viewControllers().size(), 1);
     }

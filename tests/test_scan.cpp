@@ -395,7 +395,8 @@ private slots:
         harness::spin(250);
         QVERIFY(!scan()->zBarReaderView->isRunning());
         QVERIFY(harness::waitFor([&] { return scan()->zBarReaderView->isRunning(); }, 2000));
-        QVERIFY2(pressed.elapsed() >= 490, qPrintable(QString::number(pressed.elapsed())));
+        // A coarse timer may fire up to 5 % early.
+        QVERIFY2(pressed.elapsed() >= 475, qPrintable(QString::number(pressed.elapsed())));
     }
 
     void directOrderConsumedThenTheOrder()
