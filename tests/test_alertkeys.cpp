@@ -14,7 +14,6 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QShortcut>
 #include <QSignalSpy>
@@ -43,14 +42,6 @@ public:
 };
 
 enum class Kind { Alert, Sheet, Box };
-
-// Runs xdotool (input from the X server itself); false when it failed.
-bool xdotool(const QStringList& arguments)
-{
-    QProcess tool;
-    tool.start(QStringLiteral("xdotool"), arguments);
-    return tool.waitForFinished(10000) && tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-}
 
 struct AlertForm {
     QStringList buttons;
@@ -111,7 +102,8 @@ void TestAlertKeys::init()
     // A bare X server has no window manager to give the new window the focus.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(m_window->winId())}));
+        QVERIFY(harness::xdotool(
+            {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(m_window->winId())}));
     }
     QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
     m_log.clear();
@@ -534,16 +526,16 @@ void TestAlertKeys::doubleClickThatOpensItDoesNotAnswerIt()
             show(kind, QStringLiteral("it"));
     });
     const QString windowId = QString::number(m_window->winId());
-    QVERIFY(xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"), windowId,
-                     QString::number(spot.x()), QString::number(spot.y())}));
-    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
-                     QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+    QVERIFY(harness::xdotool({QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("--window"),
+                              windowId, QString::number(spot.x()), QString::number(spot.y())}));
+    QVERIFY(harness::xdotool({QStringLiteral("click"), QStringLiteral("--repeat"), QStringLiteral("2"),
+                              QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
     QVERIFY(harness::waitFor([&] { return opened > 0; }));
     harness::spin(400);   // every event of both clicks has arrived
     QVERIFY2(m_log.isEmpty(), qPrintable(m_log.join(QLatin1Char(' '))));
     QVERIFY(uikit::anyModalOverlayOpen());
 
-    QVERIFY(xdotool({QStringLiteral("click"), QStringLiteral("1")}));
+    QVERIFY(harness::xdotool({QStringLiteral("click"), QStringLiteral("1")}));
     QVERIFY(harness::waitFor([&] { return !m_log.isEmpty(); }));
     QCOMPARE(m_log, QStringList{answer});
 }

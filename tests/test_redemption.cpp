@@ -31,7 +31,6 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLineEdit>
-#include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -799,17 +798,6 @@ private slots:
 
     // ---- in a real X window ----------------------------------------------------------------
 
-    // Runs xdotool with `arguments` while the event loop goes on; false when it failed.
-    static bool xdotool(const QStringList& arguments)
-    {
-        QProcess tool;
-        tool.start(QStringLiteral("xdotool"), arguments);
-        if (!tool.waitForStarted(5000))
-            return false;
-        harness::waitFor([&] { return tool.state() == QProcess::NotRunning; }, 15000);
-        return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
-    }
-
     // Keys and clicks from the window system itself (run under xcb with xdotool, e.g. in Xvfb):
     // two Enters 30 ms apart and a double-click 80 ms apart on a question consume once.
     void realWindowDoubleInputs_data()
@@ -841,7 +829,7 @@ private slots:
         QVERIFY(RedemptionJournal::shared().open(journalDir.filePath(QStringLiteral("journal.sqlite"))));
         auto closeJournal = qScopeGuard([] { RedemptionJournal::shared().close(); });
         const QString windowId = QString::number(window->winId());
-        QVERIFY(xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}));
+        QVERIFY(harness::xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), windowId}));
         QVERIFY(harness::waitFor([&] { return window->isActiveWindow(); }));
         sim->injectFault(screen == QLatin1String("points") ? kGjUseOrder : kClientUseOrder, 0, QString(), {}, 700, -1);
 
@@ -852,41 +840,41 @@ private slots:
             QVERIFY(s);
             buttonWithTag(s->view(), 101)->setFocus(Qt::TabFocusReason);
             // Enter on the service asks.
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+            QVERIFY(harness::xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
             QVERIFY(harness::waitFor([] { return openBox() && !openBox()->isMoving(); }));
         } else {
             QLineEdit* field = root->CodeVC->TextF_1;
             field->setFocus(Qt::OtherFocusReason);
             // Typed as a person types, then Tab to 确定 and Enter.
-            QVERIFY(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("90"),
-                             codes[QStringLiteral("platformOrder")].toString()}));
+            QVERIFY(harness::xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("90"),
+                                      codes[QStringLiteral("platformOrder")].toString()}));
             QTRY_COMPARE(field->text(), codes[QStringLiteral("platformOrder")].toString());
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
+            QVERIFY(harness::xdotool({QStringLiteral("key"), QStringLiteral("Tab")}));
             QTRY_COMPARE(QApplication::focusWidget(), root->CodeVC->confirmButton);
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
-                             QStringLiteral("Return"), QStringLiteral("Return")}));
+            QVERIFY(harness::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                      QStringLiteral("Return"), QStringLiteral("Return")}));
             QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }));
             QCOMPARE(harness::alertMessage(), QStringLiteral("确认使用订单?"));
             QCOMPARE(harness::alertCount(), 1);
             QCOMPARE(requestsTo(QStringLiteral("/KorvaneAutoPlatform/client!orderDetailQuery")), 1);
         }
         if (input == QLatin1String("enter")) {
-            QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
-                             QStringLiteral("Return"), QStringLiteral("Return")}));
+            QVERIFY(harness::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                      QStringLiteral("Return"), QStringLiteral("Return")}));
         } else {
             QWidget* button = openBox() ? static_cast<QWidget*>(openBox()->rightBtn())
                                         : harness::topAlert()->buttonAtIndex(harness::topAlert()->confirmButtonIndex());
             const QPoint at = button->mapTo(window, button->rect().center());
-            QVERIFY(
-                xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId, QString::number(at.x()),
-                         QString::number(at.y()), QStringLiteral("click"), QStringLiteral("--repeat"),
-                         QStringLiteral("2"), QStringLiteral("--delay"), QStringLiteral("80"), QStringLiteral("1")}));
+            QVERIFY(harness::xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), windowId,
+                                      QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                                      QStringLiteral("--repeat"), QStringLiteral("2"), QStringLiteral("--delay"),
+                                      QStringLiteral("80"), QStringLiteral("1")}));
         }
         QVERIFY(harness::waitFor([] { return tooles::currentHUD() != nullptr; }, 3000) || harness::topAlert());
         harness::screenshot(window, harness::screenshotPath(QStringLiteral("x-%1-%2-notice.png").arg(screen, input)));
         // The notice holds the keys meanwhile: Enter and Space go nowhere.
-        QVERIFY(xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
-                         QStringLiteral("Return"), QStringLiteral("space")}));
+        QVERIFY(harness::xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30"),
+                                  QStringLiteral("Return"), QStringLiteral("space")}));
         QVERIFY(harness::waitFor([] { return harness::topAlert() && !tooles::currentHUD(); }, 8000));
         harness::spin(500);
         QCOMPARE(harness::alertCount(), 1);

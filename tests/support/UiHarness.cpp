@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -206,6 +207,16 @@ void typeAsScannerGun(QWidget* window, const QString& text, int gapMs)
 void spin(int ms)
 {
     QTest::qWait(ms);
+}
+
+bool xdotool(const QStringList& arguments)
+{
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForStarted(5000))
+        return false;
+    waitFor([&] { return tool.state() == QProcess::NotRunning; }, 15000);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
 }
 
 RealTime::RealTime()

@@ -69,6 +69,9 @@ bool waitForAnimations(int timeoutMs = 5000);
 bool waitForReplies(int timeoutMs = 10000);
 // Runs the event loop for `ms` (QTest::qWait): for a behaviour that must not happen within a time.
 void spin(int ms);
+// Runs xdotool with `arguments` (input from the X server itself, under xcb) while the event loop
+// goes on; false when it failed.
+bool xdotool(const QStringList& arguments);
 
 // Real time for slides, fades and the screens' own delays while it lives (the test-only speed
 // factor at 1, as the program runs): for the one check of such a time at its real length in a
