@@ -300,7 +300,8 @@ private slots:
         QSignalSpy counted(watcher(), &PendingAppointmentWatcher::countChanged);
         const qsizetype sounds = m_sounds->size();
         signOut();
-        QVERIFY2(sim->requestsUnderWay() == 1, "signed out only after the reply had come");
+        QVERIFY2(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }),
+                 "signed out only after the reply had come");
         // The reply comes back now; whatever it would lead to has had its time after 0.5 s.
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 0; }));

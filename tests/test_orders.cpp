@@ -471,7 +471,7 @@ private slots:
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 2; }));
         // The footer is pulled while page 1 is still on its way.
         pullUp(false);
-        QCOMPARE(sim->requestsUnderWay(), 1);
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));
         sim->releaseHeldAnswers();
         QVERIFY(waitIdle());
         harness::spin(200);
@@ -503,7 +503,7 @@ private slots:
         chooseFilter(list()->OrderBtn, 1);   // 待预约确认
         QVERIFY(harness::waitFor([&] { return listRequests().size() == 3 && !list()->DataSource.isEmpty(); }));
         // The late reply lands now, and the list stays with the new filter's rows.
-        QCOMPARE(sim->requestsUnderWay(), 1);
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitForReplies());
         QVERIFY(waitIdle());
@@ -553,7 +553,7 @@ private slots:
         QCOMPARE(details->OrderStatusStr, text);
         QCOMPARE(details->OrderStatus->text(), text);
         QCOMPARE(details->Price->text(), QString());
-        QCOMPARE(sim->requestsUnderWay(), 1);   // the reply is still held
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));   // the reply is still held
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return details->Price->text() == QStringLiteral("协议价"); }));
         QCOMPARE(details->OrderStatus->text(), text);
@@ -569,7 +569,7 @@ private slots:
         QCOMPARE(details->Nav_title->text(), QStringLiteral("订单详情"));
         QCOMPARE(details->OrderNum->text(), kPending);
         QVERIFY(KVWAReminderClass::currentHUD());
-        QCOMPARE(sim->requestsUnderWay(), 1);
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return !details->ServiceItems->text().isEmpty(); }));
         QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }));
@@ -646,7 +646,7 @@ private slots:
                          json({{"resultCode", "SUCCESS"}, {"status", replyStatus}, {"remark", "x"}}), kUntilReleasedMs);
         OrderDetailsViewController* details = openDetails(kPending, statusText);
         QCOMPARE(details->OrderStatus->text(), statusText);
-        QCOMPARE(sim->requestsUnderWay(), 1);
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([&] { return details->Remarks->text() == QLatin1String("x"); }));
         QCOMPARE(details->OrderStatus->text(), shown);
@@ -781,7 +781,7 @@ private slots:
         QPointer<OrderDetailsViewController> details = openDetails(kPending, QStringLiteral("待预约确认"));
         ordersStack()->popViewController(false);
         QVERIFY(harness::waitFor([&] { return details.isNull(); }));
-        QCOMPARE(sim->requestsUnderWay(), 1);
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitForReplies());
         QVERIFY(harness::waitFor([] { return !KVWAReminderClass::currentHUD(); }, 3000));
@@ -798,7 +798,7 @@ private slots:
         ordersStack()->popViewController(false);
         QVERIFY(harness::waitFor([&] { return details.isNull(); }));
         QVERIFY(harness::waitFor([&] { return requestsTo(kDecisionPath) == 1; }));
-        QCOMPARE(sim->requestsUnderWay(), 1);
+        QVERIFY(harness::waitFor([&] { return sim->requestsUnderWay() == 1; }));
         sim->releaseHeldAnswers();
         QVERIFY(harness::waitFor([] { return harness::topAlert() != nullptr; }, 3000));
         QCOMPARE(harness::alertMessage(), QStringLiteral("预约已确认"));

@@ -759,7 +759,8 @@ private slots:
         if (moment == QLatin1String("check")) {
             QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.checkPath).isEmpty(); }, 20000));
             secondInput(second, entry);
-            QVERIFY2(sim->requestsUnderWay() > 0, "the check was answered before the second input");
+            QVERIFY2(harness::waitFor([&] { return sim->requestsUnderWay() > 0; }),
+                     "the check was answered before the second input");
             sim->releaseHeldAnswers();
             camera->setImages({blank()});
         } else {
@@ -796,7 +797,8 @@ private slots:
         if (moment == QLatin1String("flight")) {
             QVERIFY(harness::waitFor([&] { return !formsSentTo(*sim, flow.consumePath).isEmpty(); }));
             secondInput(second, entry);
-            QVERIFY2(sim->requestsUnderWay() > 0, "the consume was answered before the second input");
+            QVERIFY2(harness::waitFor([&] { return sim->requestsUnderWay() > 0; }),
+                     "the consume was answered before the second input");
             sim->releaseHeldAnswers();
             // Refused: nothing new on screen but the busy notice.
             harness::screenshot(
