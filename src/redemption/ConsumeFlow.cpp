@@ -19,28 +19,6 @@ namespace {
 constexpr double kNoticeSeconds = 1.5;
 constexpr qint64 kUnknownLookBackSeconds = 24 * 3600;
 
-QList<ConsumeFlow::PreSendCheck>& extraChecks()
-{
-    static QList<ConsumeFlow::PreSendCheck> checks;
-    return checks;
-}
-
-// Runs the checks from `index` on; `done(true)` when every one said go.
-void runChecks(const QList<ConsumeFlow::PreSendCheck>& checks, qsizetype index, const ConsumeFlow::Consume& consume,
-               std::function<void(bool)> done)
-{
-    if (index >= checks.size()) {
-        done(true);
-        return;
-    }
-    checks.at(index)(consume, [checks, index, consume, done](bool go) {
-        if (!go)
-            done(false);
-        else
-            runChecks(checks, index + 1, consume, done);
-    });
-}
-
 // Everything one run needs once the question is answered; shared by its callbacks.
 struct Run {
     RedemptionGate::Hold hold;
@@ -123,21 +101,18 @@ void send(const std::shared_ptr<Run>& run)
                       [run](int transportCode) { failed(run, transportCode); });
 }
 
-// After the employee's yes: the checks, then the journal entry and the send (both by the sender).
+// After the employee's yes: whether an unknown outcome may be repeated, then whether the consume
+// may go unrecorded, then the journal entry and the send (both by the sender). The journal's
+// question is last, so that once it says go the entry is written in the same turn of the event
+// loop, with nothing between the check and the write.
 void confirmed(const std::shared_ptr<Run>& run)
 {
-    QList<ConsumeFlow::PreSendCheck> checks{&ConsumeFlow::askAboutUnknownOutcome};
-    checks += extraChecks();
-    // Last, so that once it says go the entry is written in the same turn of the event loop,
-    // with nothing between the check and the write.
-    checks += [](const ConsumeFlow::Consume&, ConsumeFlow::Proceed proceed) {
-        JournalGuard::confirmRecording(nullptr, proceed);
-    };
-    runChecks(checks, 0, run->consume, [run](bool go) {
-        if (go)
-            send(run);
-        else
+    ConsumeFlow::askAboutUnknownOutcome(run->consume, [run](bool repeat) {
+        if (!repeat) {
             declined(run);
+            return;
+        }
+        JournalGuard::confirmRecording(nullptr, [run](bool go) { go ? send(run) : declined(run); });
     });
 }
 
@@ -216,11 +191,6 @@ std::function<void(ConsumeFlow::Answered, ConsumeFlow::Failed)> ConsumeFlow::cat
             request, [answered](QNetworkReply*, const QJsonValue& reply) { answered(reply.toObject()); },
             [failed](QNetworkReply*, const RequestError& error) { failed(error.transportCode); });
     };
-}
-
-void ConsumeFlow::addPreSendCheck(PreSendCheck check)
-{
-    extraChecks().append(std::move(check));
 }
 
 void ConsumeFlow::askAboutUnknownOutcome(const Consume& consume, Proceed proceed)

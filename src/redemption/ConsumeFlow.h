@@ -86,15 +86,10 @@ public:
     // it now.
     static void endWith(RedemptionGate::Hold hold, uikit::AlertView* alert);
 
-    // Questions asked after the employee confirmed and before the journal entry and the send:
-    // whether it may repeat an unknown outcome, then those added, in order (the journal's "cannot
-    // record" question belongs here). Each calls `proceed(true)` to go on or `proceed(false)` to
-    // send nothing.
+    // Asked after the employee confirmed and before the journal entry and the send (then the
+    // journal's own "cannot record" question): a 结果未知 entry of the last 24 hours for the same
+    // number asks first. Calls `proceed(true)` to go on or `proceed(false)` to send nothing.
     using Proceed = std::function<void(bool go)>;
-    using PreSendCheck = std::function<void(const Consume& consume, Proceed proceed)>;
-    static void addPreSendCheck(PreSendCheck check);
-
-    // The first check: a 结果未知 entry of the last 24 hours for the same number asks first.
     static void askAboutUnknownOutcome(const Consume& consume, Proceed proceed);
 
     // The second line of a question: "订单 <number>", then the service and its price where known.

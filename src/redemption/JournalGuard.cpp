@@ -14,11 +14,6 @@ QString JournalGuard::question(const QString& reason)
     return QStringLiteral("核销记录无法写入(%1),继续核销将不被记录。继续?").arg(reason);
 }
 
-bool JournalGuard::continuesUnrecorded()
-{
-    return g_continues;
-}
-
 void JournalGuard::forgetAnswer()
 {
     g_continues = false;

@@ -22,8 +22,6 @@ public:
 
     // What the question says for a reason.
     static QString question(const QString& reason);
-    // Whether "继续" was chosen in this run.
-    static bool continuesUnrecorded();
     // Forgets the answer (a new run, for tests).
     static void forgetAnswer();
 };
